@@ -112,6 +112,7 @@ set(VORN_SUBSYSTEMS
   app/mainwindow/autoplay
   app/mainwindow/effects
   app/mainwindow/input
+  app/mainwindow/display
   app/mainwindow
   app/commands
   media/input

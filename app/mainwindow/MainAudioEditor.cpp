@@ -551,30 +551,3 @@ void MainAudioEditor::DownloadStockDialog()
         clips.ShowInvalidExtensionAlert();
     clips.EvClipGUIUpdate();
 }
-
-// ---- the dispatch's editor actions
-
-void MainWindowHandlers::LaunchProgram(int command)
-{
-    if (command == MainCommand::kRunTovik) {
-        m_main.GetAudioEditor().CmRunEditor();
-        return;
-    }
-    // One of the maker's programs per item.
-    static constexpr struct {
-        int command;
-        const char* buildKey;
-    } kPrograms[] = { { MainCommand::kCmdRunMarrow, "Marrow" },
-                      { MainCommand::kCmdRunSayleRecorder, "SayleRecorder" },
-                      { MainCommand::kCmdRunQuillet, "Quillet" },
-                      { MainCommand::kCmdRunBrannock, "Brannock" },
-                      { MainCommand::kCmdRunFerrule, "Ferrule" } };
-    for (const auto& program : kPrograms)
-        if (program.command == command)
-            LRelatedLaunchProgram(m_main, program.buildKey);
-}
-
-void MainWindowHandlers::CmEditWithTovik()
-{
-    m_main.GetAudioEditor().CmEditWithTovik();
-}

@@ -2,6 +2,7 @@
 
 #include "MainDeckAutoplay.h"
 #include "MainDeckCues.h"
+#include "MainDeckDisplay.h"
 #include "MainDeckPitch.h"
 #include "MainDeckTransport.h"
 #include "MainDialog.h"
@@ -16,6 +17,7 @@
 
 #include "DeckAutoplay.h"
 #include "DeckCues.h"
+#include "DeckDisplay.h"
 #include "DeckPitch.h"
 #include "DeckTransport.h"
 #include "Effects.h"
@@ -54,6 +56,9 @@ MainComposition::MainComposition(MainDialog& window, CommandTable& table)
     midiInput = std::make_unique<MainDialogMidiHost>(window, window, window, table, deckPitch->Pitch(),
                                                      mixer->Feature().Crossfade());
     midiInput->Feature().Register(table);
+    deckDisplay = std::make_unique<MainDeckDisplay>(window, window, window.GetTutorial());
+    deckDisplay->Display().Register(table);
+    window.RegisterShellRows(table);
 }
 
 MainComposition::~MainComposition() = default;

@@ -10,6 +10,7 @@ class CommandTable;
 class KeyInput;
 class MainDeckAutoplay;
 class MainDeckCues;
+class MainDeckDisplay;
 class MainDeckPitch;
 class MainDeckTransport;
 class MainDialog;
@@ -39,5 +40,6 @@ struct MainComposition {
     std::unique_ptr<MainEffectsFeature> effectsFeature;
     std::unique_ptr<KeyInput> keyInput;
     std::unique_ptr<MainDialogMidiHost> midiInput; // with the MIDI input feature
+    std::unique_ptr<MainDeckDisplay> deckDisplay;
     std::unique_ptr<MainVideoFeature> videoFeature; // null until AddVideo
 };

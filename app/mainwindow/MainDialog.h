@@ -314,6 +314,9 @@ public:
     const CommandTable& GetCommandTable() const { return m_commandTable; }
     // The command ids the older dispatch still carries out itself.
     static std::vector<int> LegacyCommandIds();
+    // The window's own commands (MainDialogRows.cpp), registered by the
+    // composition beside the features'.
+    void RegisterShellRows(CommandTable& table);
 
 private:
     MainDialogHandlers& Handlers() const;
@@ -777,6 +780,9 @@ protected:
     // The sound output devices a user can hear (the null output when it is
     // the chosen device or the capture output counts as one).
     virtual int CountUsableOutputDevices() const;
+    // Starts a maker's program by its command id, or the companion editor
+    // (on its own, or on the selected track).
+    virtual void LaunchProgram(int command);
     // ---- end of main window object (overridable for tests)
 
 private:

@@ -1,7 +1,6 @@
 // The main window's command dispatch: one action per command id, then one
 // refresh of the enabled states.
 #include "MainDialog.h"
-#include "MainDebugQuestion.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,8 +9,6 @@
 
 #include "MainComposition.h"
 
-#include "LRawSettingsDialog.h"
-#include "MainEffectsFeature.h"
 #include "MainMenuTable.h"
 #include "SafeLiveMode.h"
 
@@ -23,31 +20,13 @@
 
 #include "DJConsoleGUI.h"
 #include "DJDeckGUI.h"
-#include "VSoundClipGUI.h"
 
 #include "LAlert.h"
 
-#include "LHelpLinks.h"
-#include "LORVSuiteDialog.h"
-#include "LRelatedProgramsWizard.h"
-#include "LVersionUpdate.h"
-
-const char* MainDialogMakerPage(int command); // MainDialog.cpp
-
 namespace {
-
-constexpr int32_t kCmdUndo = LCommandCode("undo");
-constexpr int32_t kCmdRedo = LCommandCode("redo");
-constexpr int32_t kCmdCut = LCommandCode("cut ");
-constexpr int32_t kCmdCopy = LCommandCode("copy");
-constexpr int32_t kCmdPaste = LCommandCode("past");
-constexpr int32_t kCmdSelectAll = LCommandCode("sall");
 
 constexpr const char* kAddTrackCaption = "Add track to deck";
 constexpr const char* kAddTrackText = "Please select a track in the list";
-
-// Tab data tags of the docked panels.
-constexpr int kTabLibrary = 0, kTabSamples = 1, kTabEffects = 2, kTabVideo = 4;
 
 // Deck commands come in A/B pairs; the deck of a pair's id, or -1.
 struct DeckPairRange {
@@ -80,27 +59,18 @@ bool DeckOf(int id, int& deck, int& idA)
 // are added from their own tables); kept beside them so that the list
 // shrinks as commands move to the features.
 constexpr int kWindowSwitchIds[] = {
-    MainDialog::kCmdCheckForNewVersion, MainDialog::kCmdAboutBox, MainDialog::kCmdSoftwareSuite,
-    MainDialog::kCmdInstallRelatedTools, MainDialog::kCmdHelpIndex, MainDialog::kCmdShowWelcome,
-    MainDialog::kCmdRawAudioFormat, MainDialog::kCmdEditTrackBPM, kCmdUndo, kCmdRedo, kCmdCut, kCmdCopy, kCmdPaste,
-    kCmdSelectAll,
+    MainDialog::kCmdEditTrackBPM,
 };
 constexpr int kDispatchSwitchIds[] = {
     MainDialog::kCmdAddMusicFiles, MainDialog::kCmdAddMusicFolder, MainDialog::kCmdImportCD,
     MainDialog::kCmdAddPlaylist, MainDialog::kCmdImportITunes, MainDialog::kCmdRemoveFiles,
     MainDialog::kCmdClearFiles, MainDialog::kCmdExportLibrary, MainCommand::kAddToDeckA, MainCommand::kAddToDeckB,
     MainCommand::kAddToFreestDeck, MainDialog::kCmdEditSelectedTrackBpm, MainDialog::kCmdEditComment,
-    MainDialog::kCmdEditPlayCount, MainCommand::kContextMenu, MainDialog::kCmdEditWithTovik,
+    MainDialog::kCmdEditPlayCount, MainCommand::kContextMenu,
     MainDialog::kCmdOpenTrackLocation, MainDialog::kCmdScanTracksBpm, MainDialog::kCmdResetTracksBpm,
     MainDialog::kCmdValidatePlaylist, MainDialog::kCmdSetTrackFilePaths, MainDialog::kCmdCacheTracks,
-    MainDialog::kCmdTabChanged, MainDialog::kCmdTabContextMenu,
-    MainDialog::kCmdUndockLibrary, MainDialog::kCmdDockLibrary, MainDialog::kCmdUndockSamples,
-    MainDialog::kCmdDockSamples, MainDialog::kCmdUndockEffects, MainDialog::kCmdDockEffects,
-    MainDialog::kCmdSelectLibraryTab, MainDialog::kCmdSelectSamplesTab, MainDialog::kCmdSelectEffectsTab,
-    MainDialog::kCmdSelectVideoTab, MainDialog::kCmdHideInfoBarMessage, MainCommand::kPreferences,
-    MainDialog::kCmdStartBackgroundUpdate, MainDialog::kCmdStopBackgroundUpdate, MainCommand::kRunTovik,
-    MainDialog::kCmdRunMarrow, MainDialog::kCmdRunSayleRecorder, MainDialog::kCmdRunQuillet,
-    MainDialog::kCmdRunBrannock, MainDialog::kCmdRunFerrule,
+    MainCommand::kPreferences,
+    MainDialog::kCmdStartBackgroundUpdate, MainDialog::kCmdStopBackgroundUpdate,
 };
 
 MainDialogHandlers& NobodyYet()
@@ -115,13 +85,6 @@ std::vector<int> MainDialog::LegacyCommandIds()
 {
     std::vector<int> ids(std::begin(kWindowSwitchIds), std::end(kWindowSwitchIds));
     ids.insert(ids.end(), std::begin(kDispatchSwitchIds), std::end(kDispatchSwitchIds));
-    for (int id : { maindebugquestion::kCmdAnswer1, maindebugquestion::kCmdAnswer2, maindebugquestion::kCmdPutAway })
-        ids.push_back(id);
-    for (int id = LHelpLinks::kFirstLinkId; id <= LHelpLinks::kLastLinkId; ++id)
-        ids.push_back(id);
-    for (int id : { kCmdProductHomePage, kCmdSupportPage, kCmdMakerHomePage })
-        if (MainDialogMakerPage(id) != nullptr)
-            ids.push_back(id);
     for (const DeckPairRange& r : kDeckPairs)
         for (int i = 0; i < r.count; ++i) {
             ids.push_back(r.firstA + i);
@@ -166,70 +129,13 @@ void MainDialog::Command(int id, int value)
 
 bool MainDialog::WindowCommand(int id)
 {
-    if (maindebugquestion::HandleCommand(*this, id))
-        return true;
-    if (id >= LHelpLinks::kFirstLinkId && id <= LHelpLinks::kLastLinkId) {
-        m_helpLinks._HandleCommand(id);
-        return true;
-    }
-    if (const char* page = MainDialogMakerPage(id)) {
-        LOpenORVWebPage(page);
-        return true;
-    }
     switch (id) {
-    case kCmdCheckForNewVersion:
-        LAboutCheckForVersionUpdate(*this);
-        return true;
-    case kCmdAboutBox:
-        m_aboutBox.Open(this);
-        return true;
-    case kCmdSoftwareSuite:
-        LORVSuiteDialogOpen(this);
-        return true;
-    case kCmdInstallRelatedTools:
-        LRelatedOpenInstallRelatedProgramsDialog(this);
-        LMainMenu::EnableMenuItem(kCmdInstallRelatedTools, LRelatedProgramsPage::NumberRelatedItems() > 0);
-        return true;
-    case kCmdHelpIndex:
-        CmHelp();
-        return true;
-    case kCmdShowWelcome:
-        m_notes.Post({ "welcome", kWelcomeMessage, "Help", kCmdHelpIndex, "", 0, -1, {} });
-        return true;
-    case kCmdRawAudioFormat: {
-        LRawSettings format = LRawSettings::Load(szDefaultRawAudioHeader);
-        LRawSettingsDialog dialog(format, szDefaultRawAudioHeader);
-        dialog.Open(this);
-        return true;
-    }
     case kCmdEditTrackBPM:
         CmEditTrackBPM();
-        return true;
-    case kCmdUndo:
-    case kCmdRedo:
-    case kCmdCut:
-    case kCmdCopy:
-    case kCmdPaste:
-    case kCmdSelectAll:
-        // The text field being typed in takes them; a dialog in front keeps
-        // its own keys.
-        if (FrontmostModalWindow() == nullptr || FrontmostModalWindow() == this)
-            EditCommandToFocus(id);
         return true;
     default:
         return false;
     }
-}
-
-void MainDialog::ShowTab(int tag)
-{
-    // A panel in its floating window has no tab to show.
-    const bool floating = (tag == kTabLibrary && m_floatingPlaylist.HasWindow() && m_floatingPlaylist.IsWindowVisible()) ||
-                          (tag == kTabSamples && m_floatingSamples.HasWindow() && m_floatingSamples.IsWindowVisible()) ||
-                          (tag == kTabEffects && m_floatingEffects.HasWindow() && m_floatingEffects.IsWindowVisible()) ||
-                          (tag == kTabVideo && Handlers().IsVideoControlsVisible());
-    if (!floating && Handlers().SelectTabWithDataTag(tag))
-        Handlers().EvTabChanged();
 }
 
 void MainDialog::AddSelectedTrackToDeck(int deck)
@@ -267,9 +173,8 @@ void MainDialog::DispatchCommand(int id)
     }
     MainDialogHandlers& h = Handlers();
     const long firstRow = m_libraryView != nullptr ? m_libraryView->FirstSelectedRow() : -1;
-    // Refusals of Safe Live Mode: while any deck plays, or while the output runs.
+    // Safe Live Mode's refusal while any deck plays.
     auto refusedWhilePlaying = [&] { return GetSafeLiveMode().RefusesWhilePlaying(); };
-    auto refusedWhileOutput = [&] { return GetSafeLiveMode().RefusesWhileOutput(); };
     switch (id) {
     // Audio library.
     case kCmdAddMusicFiles: h.CmBrowseLoadFiles(); break;
@@ -293,10 +198,6 @@ void MainDialog::DispatchCommand(int id)
     case kCmdEditComment: h.CmLVEditCommentWithDialog(firstRow); break;
     case kCmdEditPlayCount: h.CmLVEditPlaycountWithDialog(firstRow); break;
     case MainCommand::kContextMenu: CmContextMenu(); break;
-    case kCmdEditWithTovik:
-        if (!refusedWhileOutput())
-            h.CmEditWithTovik();
-        break;
     case kCmdOpenTrackLocation: h.CmOpenTrackLocation(); break;
     case kCmdScanTracksBpm: h.CmScanSelectedTracksBPM(); break;
     case kCmdResetTracksBpm: h.CmResetBPMValue(); break;
@@ -304,48 +205,10 @@ void MainDialog::DispatchCommand(int id)
     case kCmdSetTrackFilePaths: h.CmResolveSelectedFilePaths(); break;
     case kCmdCacheTracks: h.CmCacheSelectedFiles(); break;
     // Console.
-    // Windows, tabs and other.
-    case kCmdTabChanged: h.EvTabChanged(); break;
-    case kCmdTabContextMenu: h.EvTabRightClicked(); break;
-    case kCmdUndockLibrary:
-    case kCmdDockLibrary:
-        ToggleFloating(m_floatingPlaylist, VFloatingPlaylistWindow::kSection, kCmdDockLibrary, kCmdUndockLibrary,
-                       "IsPlaylistFloating");
-        break;
-    case kCmdUndockSamples:
-    case kCmdDockSamples:
-        ToggleFloating(m_floatingSamples, VFloatingSoundClipWindow::kSection, kCmdDockSamples, kCmdUndockSamples,
-                       "IsCliplistFloating");
-        // The list's context menu offers docking while it floats.
-        VSoundClipGUI::SetFloating(m_floatingSamples.IsWindowVisible());
-        break;
-    case kCmdUndockEffects:
-    case kCmdDockEffects:
-        m_features->effectsFeature->Feature().BeforeDockChange();
-        ToggleFloating(m_floatingEffects, VFloatingEffectChainWindow::kSection, kCmdDockEffects, kCmdUndockEffects,
-                       "IsEffectChainFloating");
-        m_features->effectsFeature->Feature().AfterDockChange();
-        break;
-    case kCmdSelectLibraryTab: ShowTab(kTabLibrary); break;
-    case kCmdSelectSamplesTab: ShowTab(kTabSamples); break;
-    case kCmdSelectEffectsTab: ShowTab(kTabEffects); break;
-    case kCmdSelectVideoTab:
-        if (IsVideoEnabled())
-            ShowTab(kTabVideo);
-        break;
-    case kCmdHideInfoBarMessage: h.CmHideCurrentlyVisibleMessage(); break;
+    // Other.
     case MainCommand::kPreferences: CmSettings(); break;
     case kCmdStartBackgroundUpdate: CmStartBackgroundUpdate(); break;
     case kCmdStopBackgroundUpdate: CmStopBackgroundUpdate(); break;
-    case MainCommand::kRunTovik:
-    case kCmdRunMarrow:
-    case kCmdRunSayleRecorder:
-    case kCmdRunQuillet:
-    case kCmdRunBrannock:
-    case kCmdRunFerrule:
-        if (!refusedWhileOutput())
-            h.LaunchProgram(id);
-        break;
     default:
         break;
     }

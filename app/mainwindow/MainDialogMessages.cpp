@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr const char* kAutoplayTip = "Disable Autoplay to enable manual mixing.";
 constexpr const char* kSameOutputCaption = "Please adjust your audio settings";
 constexpr const char* kSameOutputText =
     "You currently have the same output channels selected for your headphone output and main output. Vorn DJ will "
@@ -95,7 +94,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
     MainDialogHandlers& h = Handlers();
     CommandState& state = m_commandState;
     const int deck = IsDeck(a) ? int(a) : 0;
-    DJDeckGUI* panel = IsDeck(a) ? m_cmdDecks[a] : nullptr;
     const long loadedItem = IsDeck(a) ? state.loadedItem[a] : -1;
     const char* text = reinterpret_cast<const char*>(b);
     switch (id) {
@@ -119,18 +117,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         if (IsDeck(a))
             h.StopConverting(deck);
         break;
-    case kMessageRefreshControls:
-        EnableControls();
-        CheckMenuItems();
-        break;
-    case kMessageSyncTime:
-        if (m_cmdStrip != nullptr)
-            m_cmdStrip->GetSyncDisplay().UpdateTiming(static_cast<unsigned long>(a), int(b));
-        break;
-    case kMessageResetSyncDisplay:
-        if (m_cmdStrip != nullptr)
-            m_cmdStrip->GetSyncDisplay().Reset(DJDeckPosition(deck));
-        break;
     case kMessageHeadphonesShared: {
         const bool soundCard = CountUsableOutputDevices() > 0;
         const HeadphoneAdvice advice =
@@ -143,10 +129,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
     }
     case kMessageTrackComment: h.CmSetTrackComment(a, text); break;
     case kMessageCountPlay: h.IncreasePlayCount(IsDeck(a) ? DeckLibraryId(deck, "its play count was") : -1); break;
-    case kMessageSafeModeRefused:
-        if (m_cmdStrip != nullptr)
-            m_cmdStrip->CmShowSafeModeBubbleTip();
-        break;
     case kMessageTrackPlayCount: h.CmSetTrackPlaycount(a, text); break;
     case kMessageMoveLibraryRows: h.MoveAudioPlaylistItems(a, b); break;
     case kMessageFilesDroppedOnLibrary: h.EvFilesDroppedOnPlaylist(reinterpret_cast<const void*>(a)); break;
@@ -158,25 +140,8 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
     case kMessageTrackDragMove: h.EvTrackDragging(a, b); break;
     case kMessageTrackDragEnd: h.EvTrackDragFinish(a, b); break;
     case kMessageLibrarySearchChanged: h.RefreshAudioLibrary(); break;
-    case kMessageDeckTime:
-        if (panel != nullptr)
-            panel->UpdateDeckTimeAndWaveformPos(LSoundTime(int(b)));
-        break;
-    case kMessageTutorial: h.EvTutorialEvents(a); break;
-    case kMessageDeckFailed:
-        if (m_cmdStrip != nullptr)
-            m_cmdStrip->EvDeckFailedError(DJDeckPosition(deck));
-        break;
     case kMessageAddTrackToDeck: h.CmAddTrackToDeck(deck, b); break;
     case kMessageLibrarySortCompleted: h.CmAudioSortCompleted(); break;
-    case kMessageEnableDeckTiming:
-        if (m_cmdStrip != nullptr)
-            m_cmdStrip->GetSyncDisplay().EnableDeckTiming(DJDeckPosition(deck), b != 0);
-        break;
-    case kMessageRefusedAutoPlay:
-        if (m_cmdStrip != nullptr && m_cmdStrip->IsCoolButtonDown(DJConsoleGUI::kIdAutoPlay))
-            m_cmdStrip->BubbleTipRun(m_cmdStrip->FindControl(DJConsoleGUI::kIdAutoPlay), kAutoplayTip, -1, -1, 0);
-        break;
     default: // 21, 73, 74, 83 and every other id: nothing
         break;
     }

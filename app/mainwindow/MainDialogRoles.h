@@ -61,7 +61,6 @@ public:
     virtual void CmEditBPM() { NotBuilt("CmEditBPM"); }
     virtual void CmLVEditCommentWithDialog(long row) { NotBuilt("CmLVEditCommentWithDialog", { row }); }
     virtual void CmLVEditPlaycountWithDialog(long row) { NotBuilt("CmLVEditPlaycountWithDialog", { row }); }
-    virtual void CmEditWithTovik() { NotBuilt("CmEditWithTovik"); }
     virtual void CmOpenTrackLocation() { NotBuilt("CmOpenTrackLocation"); }
     virtual void CmScanSelectedTracksBPM() { NotBuilt("CmScanSelectedTracksBPM"); }
     virtual void CmResetBPMValue() { NotBuilt("CmResetBPMValue"); }
@@ -110,18 +109,12 @@ public:
 
     // Layout: tab bar, info bar and tutorial.
     // Selects the tab with data tag when the tab bar holds more than one tab;
-    // true when it did (EvTabChanged then shows it).
+    // true when it did (the window then shows it).
     virtual bool SelectTabWithDataTag(int tag) { NotBuilt("SelectTabWithDataTag", { tag }); return false; }
-    virtual void EvTabChanged() { NotBuilt("EvTabChanged"); }
-    virtual void EvTabRightClicked() { NotBuilt("EvTabRightClicked"); }
-    virtual void CmHideCurrentlyVisibleMessage() { NotBuilt("CmHideCurrentlyVisibleMessage"); }
     virtual void EvTutorialEvents(long step) { NotBuilt("EvTutorialEvents", { step }); }
 
     // The preferences opened at a page (1: audio).
     virtual void CmSettingsAtPage(int page) { NotBuilt("CmSettingsAtPage", { page }); }
-
-    // The maker's other programs (by command id) and the companion editor.
-    virtual void LaunchProgram(int command) { NotBuilt("LaunchProgram", { command }); }
 
 protected:
     // Where an action without an owner ends; a fake records it.

@@ -36,21 +36,6 @@ void MainWindowHandlers::CmAddCD()
     m_main.CmAddCD();
 }
 
-void MainWindowHandlers::EvTabChanged()
-{
-    m_main.EvTabChanged();
-}
-
-void MainWindowHandlers::EvTabRightClicked()
-{
-    m_main.EvTabRightClicked();
-}
-
-void MainWindowHandlers::CmHideCurrentlyVisibleMessage()
-{
-    m_main.CmHideCurrentlyVisibleMessage();
-}
-
 void MainWindowHandlers::EvTutorialEvents(long step)
 {
     m_main.EvTutorialEvents(int(step));

@@ -18,9 +18,6 @@ public:
     bool Provides(MainRole role) const override;
 
     bool SelectTabWithDataTag(int tag) override;
-    void EvTabChanged() override;
-    void EvTabRightClicked() override;
-    void CmHideCurrentlyVisibleMessage() override;
     void EvTutorialEvents(long step) override;
 
     // The library list's own messages.
@@ -70,10 +67,6 @@ public:
     // ---- sound clips and the companion editor (MainDialogClips.cpp, MainAudioEditor.cpp)
     void FillMenuSnapshot(MenuSnapshot& s) override;
     void EvClipGUIUpdate() override;
-    void CmEditWithTovik() override;
-    // The editor item runs the companion editor; the other items each start
-    // one of the maker's programs, installing it first when it is missing.
-    void LaunchProgram(int command) override;
     void EvClipBottomPanelGUIUpdate() override;
     // ---- end of sound clips
     // ---- video (MainDialogVideo.cpp)

@@ -62,7 +62,6 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
         { 1417, { "CmEditBPM()" } },
         { 1418, { "CmLVEditCommentWithDialog(3)" } },
         { 1419, { "CmLVEditPlaycountWithDialog(3)" } },
-        { 1427, { "CmEditWithTovik()" } },
         { 1432, { "CmOpenTrackLocation()" } },
         { 1746, { "CmScanSelectedTracksBPM()" } },
         { 1747, { "CmResetBPMValue()" } },
@@ -92,19 +91,13 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
         { 1433, {} }, // Play/Pause of an empty deck
         { 1527, {} }, // Clear Deck of an empty deck
         // Reset Deck (1521, 1522) is the deck transport's row: DeckTransport_test.
-        { 1424, { "EvTabChanged()" } },
-        { 1425, { "EvTabRightClicked()" } },
-        { 1850, { "SelectTabWithDataTag(0)", "EvTabChanged()" } },
-        { 1851, { "SelectTabWithDataTag(1)", "EvTabChanged()" } },
-        { 1852, { "SelectTabWithDataTag(2)", "EvTabChanged()" } },
+        // The tab bar's changes and context menu (1424, 1425), Hide Message
+        // (1717), the maker's programs and the companion editor (1426-1430,
+        // 1802, 1803) are the window's own rows: ShellRows.
+        { 1850, { "SelectTabWithDataTag(0)" } },
+        { 1851, { "SelectTabWithDataTag(1)" } },
+        { 1852, { "SelectTabWithDataTag(2)" } },
         { 1853, {} }, // video is off
-        { 1717, { "CmHideCurrentlyVisibleMessage()" } },
-        { 1426, { "LaunchProgram(1426)" } },
-        { 1428, { "LaunchProgram(1428)" } },
-        { 1429, { "LaunchProgram(1429)" } },
-        { 1430, { "LaunchProgram(1430)" } },
-        { 1802, { "LaunchProgram(1802)" } },
-        { 1803, { "LaunchProgram(1803)" } },
         { 1300, {} }, // unknown
         { 9999, {} }, // unknown
         { 1872, {} }, // the refresh alone

@@ -95,7 +95,8 @@ TEST_F(MainMessages, EachIdReachesItsHandler)
         { 44, 10, 20, { "EvTrackDragging(10,20)" }, 0 },
         { 45, 10, 20, { "EvTrackDragFinish(10,20)" }, 0 },
         { 46, 0, 0, { "RefreshAudioLibrary()" }, 0 },
-        { 51, 3, 0, { "EvTutorialEvents(3)" }, 0 },
+        // 51 (the tutorial) is the deck display's row, as are 6 above and 8,
+        // 11, 36, 48, 52, 69 and 87: DeckDisplay_test takes them to its ports.
         { 59, 0, 12, { "CmAddTrackToDeck(0,12)" }, 0 },
         { 64, 0, 0, { "CmAudioSortCompleted()" }, 0 },
         // The video panels' messages (49, 56, 57, 65-68, 70, 71) are the
