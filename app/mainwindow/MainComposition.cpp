@@ -1,5 +1,6 @@
 #include "MainComposition.h"
 
+#include "MainBpmFeature.h"
 #include "MainDeckAutoplay.h"
 #include "MainDeckCues.h"
 #include "MainDeckPitch.h"
@@ -13,6 +14,7 @@
 
 #include "CommandTable.h"
 
+#include "BpmFrontEnd.h"
 #include "DeckAutoplay.h"
 #include "DeckCues.h"
 #include "DeckPitch.h"
@@ -42,6 +44,8 @@ MainComposition::MainComposition(MainDialog& window, CommandTable& table)
     deckAutoplay->Autoplay().Register(table);
     effectsFeature = std::make_unique<MainEffectsFeature>(window);
     effectsFeature->Feature().Register(table);
+    bpm = std::make_unique<MainBpmFeature>(window, window, window, window, window, window, window.State());
+    bpm->Feature().Register(table);
 }
 
 MainComposition::~MainComposition() = default;

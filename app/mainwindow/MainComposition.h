@@ -7,6 +7,7 @@
 #include <memory>
 
 class CommandTable;
+class MainBpmFeature;
 class MainDeckAutoplay;
 class MainDeckCues;
 class MainDeckPitch;
@@ -35,5 +36,6 @@ struct MainComposition {
     std::unique_ptr<MainSamples> samples;
     std::unique_ptr<MainDeckAutoplay> deckAutoplay;
     std::unique_ptr<MainEffectsFeature> effectsFeature;
+    std::unique_ptr<MainBpmFeature> bpm;
     std::unique_ptr<MainVideoFeature> videoFeature; // null until AddVideo
 };

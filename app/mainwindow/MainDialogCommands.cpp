@@ -49,49 +49,21 @@ constexpr const char* kAddTrackText = "Please select a track in the list";
 // Tab data tags of the docked panels.
 constexpr int kTabLibrary = 0, kTabSamples = 1, kTabEffects = 2, kTabVideo = 4;
 
-// Deck commands come in A/B pairs; the deck of a pair's id, or -1.
-struct DeckPairRange {
-    int firstA, firstB, count;
-};
-constexpr DeckPairRange kDeckPairs[] = {
-    { MainCommand::kCmdEditDeckBpmA, MainCommand::kCmdEditDeckBpmB, 1 },
-};
-
-// The deck of id and its deck A id (the action's name), false when id is
-// not a deck command.
-bool DeckOf(int id, int& deck, int& idA)
-{
-    for (const DeckPairRange& r : kDeckPairs) {
-        if (id >= r.firstA && id < r.firstA + r.count) {
-            deck = 0;
-            idA = id;
-            return true;
-        }
-        if (id >= r.firstB && id < r.firstB + r.count) {
-            deck = 1;
-            idA = r.firstA + (id - r.firstB);
-            return true;
-        }
-    }
-    return false;
-}
-
-// The ids the switches below carry out by name (the ranges and deck pairs
-// are added from their own tables); kept beside them so that the list
-// shrinks as commands move to the features.
+// The ids the switches below carry out by name (the ranges are added from
+// their own tables); kept beside them so that the list shrinks as commands
+// move to the features.
 constexpr int kWindowSwitchIds[] = {
     MainDialog::kCmdCheckForNewVersion, MainDialog::kCmdAboutBox, MainDialog::kCmdSoftwareSuite,
     MainDialog::kCmdInstallRelatedTools, MainDialog::kCmdHelpIndex, MainDialog::kCmdShowWelcome,
-    MainDialog::kCmdRawAudioFormat, MainDialog::kCmdEditTrackBPM, kCmdUndo, kCmdRedo, kCmdCut, kCmdCopy, kCmdPaste,
-    kCmdSelectAll,
+    MainDialog::kCmdRawAudioFormat, kCmdUndo, kCmdRedo, kCmdCut, kCmdCopy, kCmdPaste, kCmdSelectAll,
 };
 constexpr int kDispatchSwitchIds[] = {
     MainDialog::kCmdAddMusicFiles, MainDialog::kCmdAddMusicFolder, MainDialog::kCmdImportCD,
     MainDialog::kCmdAddPlaylist, MainDialog::kCmdImportITunes, MainDialog::kCmdRemoveFiles,
     MainDialog::kCmdClearFiles, MainDialog::kCmdExportLibrary, MainCommand::kAddToDeckA, MainCommand::kAddToDeckB,
-    MainCommand::kAddToFreestDeck, MainDialog::kCmdEditSelectedTrackBpm, MainDialog::kCmdEditComment,
+    MainCommand::kAddToFreestDeck, MainDialog::kCmdEditComment,
     MainDialog::kCmdEditPlayCount, MainCommand::kContextMenu, MainDialog::kCmdEditWithTovik,
-    MainDialog::kCmdOpenTrackLocation, MainDialog::kCmdScanTracksBpm, MainDialog::kCmdResetTracksBpm,
+    MainDialog::kCmdOpenTrackLocation,
     MainDialog::kCmdValidatePlaylist, MainDialog::kCmdSetTrackFilePaths, MainDialog::kCmdCacheTracks,
     MainDialog::kCmdTabChanged, MainDialog::kCmdTabContextMenu,
     MainDialog::kCmdUndockLibrary, MainDialog::kCmdDockLibrary, MainDialog::kCmdUndockSamples,
@@ -122,11 +94,6 @@ std::vector<int> MainDialog::LegacyCommandIds()
     for (int id : { kCmdProductHomePage, kCmdSupportPage, kCmdMakerHomePage })
         if (MainDialogMakerPage(id) != nullptr)
             ids.push_back(id);
-    for (const DeckPairRange& r : kDeckPairs)
-        for (int i = 0; i < r.count; ++i) {
-            ids.push_back(r.firstA + i);
-            ids.push_back(r.firstB + i);
-        }
     std::sort(ids.begin(), ids.end());
     return ids;
 }
@@ -202,9 +169,6 @@ bool MainDialog::WindowCommand(int id)
         dialog.Open(this);
         return true;
     }
-    case kCmdEditTrackBPM:
-        CmEditTrackBPM();
-        return true;
     case kCmdUndo:
     case kCmdRedo:
     case kCmdCut:
@@ -244,27 +208,10 @@ void MainDialog::AddSelectedTrackToDeck(int deck)
     Handlers().CmAddTrackToDeck(deck, item);
 }
 
-void MainDialog::DispatchDeckCommand(int idA, int deck)
-{
-    MainDialogHandlers& h = Handlers();
-    switch (idA) {
-    case kCmdEditDeckBpmA:
-        h.EditBPM(DeckLibraryId(deck, "its BPM was"), this);
-        break;
-    default:
-        break;
-    }
-}
-
 void MainDialog::DispatchCommand(int id)
 {
     if (WindowCommand(id))
         return;
-    int deck = 0, idA = 0;
-    if (DeckOf(id, deck, idA)) {
-        DispatchDeckCommand(idA, deck);
-        return;
-    }
     MainDialogHandlers& h = Handlers();
     const long firstRow = m_libraryView != nullptr ? m_libraryView->FirstSelectedRow() : -1;
     // Refusals of Safe Live Mode: while any deck plays, or while the output runs.
@@ -289,7 +236,6 @@ void MainDialog::DispatchCommand(int id)
         if (const int freest = h.FindFreestDeck(); freest == 0 || freest == 1)
             AddSelectedTrackToDeck(freest);
         break;
-    case kCmdEditSelectedTrackBpm: h.CmEditBPM(); break;
     case kCmdEditComment: h.CmLVEditCommentWithDialog(firstRow); break;
     case kCmdEditPlayCount: h.CmLVEditPlaycountWithDialog(firstRow); break;
     case MainCommand::kContextMenu: CmContextMenu(); break;
@@ -298,8 +244,6 @@ void MainDialog::DispatchCommand(int id)
             h.CmEditWithTovik();
         break;
     case kCmdOpenTrackLocation: h.CmOpenTrackLocation(); break;
-    case kCmdScanTracksBpm: h.CmScanSelectedTracksBPM(); break;
-    case kCmdResetTracksBpm: h.CmResetBPMValue(); break;
     case kCmdValidatePlaylist: h.CmValidatePlaylist(); break;
     case kCmdSetTrackFilePaths: h.CmResolveSelectedFilePaths(); break;
     case kCmdCacheTracks: h.CmCacheSelectedFiles(); break;

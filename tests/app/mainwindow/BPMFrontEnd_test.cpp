@@ -3,6 +3,7 @@
 // its tempo with a beat grid on the deck; scanning stored tracks asks once;
 // "Delete data" remembered; the user's edit survives a later detection and a
 // reload; resetting brings back the detected value.
+#include "BpmFrontEnd.h"
 #include "DJConsole.h"
 #include "LListView.h"
 #include "LProcessBPMDetectionData.h"
@@ -95,7 +96,7 @@ TEST_F(BPMFrontEnd, ScanningStoredTracksAsksOnceAndUseCacheAppliesTheStoredValue
     }
     main.GetVisibleLibraryGui().GetList()->SelectAll();
     main.checkAnswer = 2; // "Use Cache"
-    main.CmScanSelectedTracksBPM();
+    main.GetBpmFrontEnd().ScanSelectedTracks();
     ASSERT_EQ(main.checkAlerts.size(), 1u);
     EXPECT_EQ(main.checkAlerts[0], "Cached Data Found");
     for (int i = 0; i < 3; ++i) {
@@ -129,7 +130,7 @@ TEST_F(BPMFrontEnd, DeleteDataWithTheBoxTickedIsRememberedAndRescans)
         EXPECT_NE(storedBpm(), 99.0);
         return RunLoopUntil([&] { return !queue.IsTrackWaiting(path.c_str()) && !queue.IsProcessingActive(); }, 120000);
     };
-    main.CmScanSelectedTracksBPM();
+    main.GetBpmFrontEnd().ScanSelectedTracks();
     EXPECT_EQ(Setting("NotWarnUserForExistingBPMData"), "1");
     EXPECT_EQ(Setting("DeletExistingBPMData"), "1");
     EXPECT_STREQ(Attributes(id).GetParm("bpm", ""), "0.0");
@@ -139,7 +140,7 @@ TEST_F(BPMFrontEnd, DeleteDataWithTheBoxTickedIsRememberedAndRescans)
     // The next scan deletes without asking.
     queue.DeleteFromBPMQueue(path.c_str());
     Store(path, 99.0, 0);
-    main.CmScanSelectedTracksBPM();
+    main.GetBpmFrontEnd().ScanSelectedTracks();
     EXPECT_EQ(main.checkAlerts.size(), 1u);
     ASSERT_TRUE(rescanned());
     EXPECT_NE(storedBpm(), 99.0);
@@ -153,7 +154,7 @@ TEST_F(BPMFrontEnd, TheUsersEditSurvivesALaterDetectionAndAReload)
     main.CmAddTrackToDeck(0, id);
     main.editedBpm = 125.0;
     main.editedOffset = 300;
-    main.EditBPM(id, nullptr);
+    main.GetBpmFrontEnd().EditTrack(id, BpmDialogParent::kMainWindow);
     EXPECT_EQ(main.bpmDialogs, 1);
     EXPECT_STREQ(Attributes(id).GetParm("bpm", ""), "125.00");
     EXPECT_NEAR(main.GetConsole().GetDeck(kDeckA)->GetBPM(), 125.0, 1e-9);
@@ -166,14 +167,14 @@ TEST_F(BPMFrontEnd, TheUsersEditSurvivesALaterDetectionAndAReload)
 
     // Reset: the detected value again, the user's mark cleared.
     main.GetVisibleLibraryGui().GetList()->SelectAll();
-    main.CmResetBPMValue();
+    main.GetBpmFrontEnd().ResetSelectedTracks();
     EXPECT_STREQ(Attributes(id).GetParm("bpm", ""), "128.00");
     EXPECT_EQ(Cell(id, libraryrows::kBPM), "128.00");
     EXPECT_FALSE(main.GetBPMQueue().IsBPMUserEdited(path.c_str()));
 
     // An edit to 0.5 is stored as the user's but reads "1.0" with offset 0.
     main.editedBpm = 0.5;
-    main.EditBPM(id, nullptr);
+    main.GetBpmFrontEnd().EditTrack(id, BpmDialogParent::kMainWindow);
     EXPECT_STREQ(Attributes(id).GetParm("bpm", ""), "1.0");
     EXPECT_EQ(Attributes(id).GetInt("beatoffset", -1), 0);
     EXPECT_EQ(Cell(id, libraryrows::kBPM), "Unknown");
