@@ -2,10 +2,12 @@
 // database: a generated 128 BPM track loaded into a deck reads "--" and then
 // its tempo with a beat grid on the deck; scanning stored tracks asks once;
 // "Delete data" remembered; the user's edit survives a later detection and a
-// reload; resetting brings back the detected value.
+// reload; resetting brings back the detected value; the menu commands and
+// a deck panel's button reach the edit through the window's command table.
 #include "BpmFrontEnd.h"
 #include "DJConsole.h"
 #include "LListView.h"
+#include "MainCommandIds.h"
 #include "LProcessBPMDetectionData.h"
 #include "VBPMDatabase.h"
 #include "VBPMManager.h"
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -179,6 +182,57 @@ TEST_F(BPMFrontEnd, TheUsersEditSurvivesALaterDetectionAndAReload)
     EXPECT_EQ(Attributes(id).GetInt("beatoffset", -1), 0);
     EXPECT_EQ(Cell(id, libraryrows::kBPM), "Unknown");
     EXPECT_NEAR(main.GetConsole().GetDeck(kDeckB)->GetBPM(), 125.0, 1e-9) << "decks unchanged";
+}
+
+TEST_F(BPMFrontEnd, TheMenusAndADeckPanelsButtonEditTheTrackTheyName)
+{
+    const std::string pathA = MakeTone("deck a.wav", 440, 2), pathB = MakeTone("deck b.wav", 330, 2);
+    const int idA = AddTrack(pathA, "", "Deck A", "101.00"), idB = AddTrack(pathB, "", "Deck B", "102.00");
+    main.CmAddTrackToDeck(0, idA);
+    main.CmAddTrackToDeck(1, idB);
+    LListView& list = *main.GetVisibleLibraryGui().GetList();
+    const auto selectOnly = [&](int id) {
+        list.SetSelEach([&](int i) { return int32_t(list.RowAt(i)->ItemData()) == id; });
+    };
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        int id, deck;
+    } cases[] = {
+        { "Edit BPM A", [&] { main.Command(MainCommand::kCmdEditDeckBpmA, 0); }, idA, 0 },
+        { "Edit BPM B", [&] { main.Command(MainCommand::kCmdEditDeckBpmB, 0); }, idB, 1 },
+        { "deck B's panel", [&] { main.EvInterWinMessage(MainCommand::kMessageEditDeckBpm, 1, 0); }, idB, 1 },
+        { "the library's item",
+          [&] {
+              selectOnly(idA);
+              main.Command(MainCommand::kCmdEditSelectedTrackBpm, 0);
+          },
+          idA, 0 },
+    };
+    double edited = 110;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double before = std::strtod(Attributes(c.id).GetParm("bpm", ""), nullptr);
+        const int dialogs = main.bpmDialogs;
+        main.editedBpm = ++edited;
+        main.editedOffset = 200;
+        c.run();
+        ASSERT_EQ(main.bpmDialogs, dialogs + 1);
+        EXPECT_DOUBLE_EQ(main.shownBpm, before) << "the dialog opens at the track's tempo";
+        EXPECT_DOUBLE_EQ(std::strtod(Attributes(c.id).GetParm("bpm", ""), nullptr), edited);
+        EXPECT_EQ(Attributes(c.id).GetInt("beatoffset", -1), 200);
+        EXPECT_EQ(Cell(c.id, libraryrows::kBPM), Attributes(c.id).GetParm("bpm", ""));
+        EXPECT_NEAR(main.GetConsole().GetDeck(DJDeckPosition(c.deck))->GetBPM(), edited, 1e-9);
+    }
+
+    // While autoplay runs, or is starting, no edit: the decks keep their grid.
+    for (int mode : { 1, 2 }) {
+        main.GetCommandState().autoplayMode = mode;
+        main.Command(MainCommand::kCmdEditDeckBpmA, 0);
+        main.EvInterWinMessage(MainCommand::kMessageEditDeckBpm, 0, 0);
+        EXPECT_EQ(main.bpmDialogs, 4) << mode;
+    }
+    main.GetCommandState().autoplayMode = 0;
 }
 
 } // namespace
