@@ -113,6 +113,7 @@ set(VORN_SUBSYSTEMS
   app/mainwindow/effects
   app/mainwindow/input
   app/mainwindow/display
+  app/mainwindow/bpm
   app/mainwindow
   app/commands
   media/input

@@ -1,5 +1,6 @@
 #include "MainComposition.h"
 
+#include "MainBpmFeature.h"
 #include "MainDeckAutoplay.h"
 #include "MainDeckCues.h"
 #include "MainDeckDisplay.h"
@@ -15,6 +16,7 @@
 
 #include "CommandTable.h"
 
+#include "BpmFrontEnd.h"
 #include "DeckAutoplay.h"
 #include "DeckCues.h"
 #include "DeckDisplay.h"
@@ -59,6 +61,8 @@ MainComposition::MainComposition(MainDialog& window, CommandTable& table)
     deckDisplay = std::make_unique<MainDeckDisplay>(window, window, window.GetTutorial());
     deckDisplay->Display().Register(table);
     window.RegisterShellRows(table);
+    bpm = std::make_unique<MainBpmFeature>(window, window, window, window, window, window, window.State());
+    bpm->Feature().Register(table);
 }
 
 MainComposition::~MainComposition() = default;

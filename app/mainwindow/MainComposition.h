@@ -8,6 +8,7 @@
 
 class CommandTable;
 class KeyInput;
+class MainBpmFeature;
 class MainDeckAutoplay;
 class MainDeckCues;
 class MainDeckDisplay;
@@ -41,5 +42,6 @@ struct MainComposition {
     std::unique_ptr<KeyInput> keyInput;
     std::unique_ptr<MainDialogMidiHost> midiInput; // with the MIDI input feature
     std::unique_ptr<MainDeckDisplay> deckDisplay;
+    std::unique_ptr<MainBpmFeature> bpm;
     std::unique_ptr<MainVideoFeature> videoFeature; // null until AddVideo
 };

@@ -9,6 +9,7 @@
 #include "FloatingPanelPlaceholder.h"
 #include "LRawSettingsDialog.h"
 #include "MainAudioEditor.h"
+#include "MainBpmFeature.h"
 #include "MainComposition.h"
 #include "MainDeckAutoplay.h"
 #include "MainDeckPitch.h"
@@ -39,7 +40,6 @@
 #include "VBPMDatabase.h"
 #include "VBPMManager.h"
 
-#include "VBPMEditDlg.h"
 
 #include "VEffectChainNotify.h"
 #include "VStereoPanDialog.h"
@@ -253,31 +253,9 @@ SafeLiveMode& MainDialog::GetSafeLiveMode()
     return m_features->safeLive->Mode();
 }
 
-void MainDialog::CmEditTrackBPM()
+BpmFrontEnd& MainDialog::GetBpmFrontEnd()
 {
-    char path[kMaxPathBytes] = "";
-    char folder[kMaxPathBytes] = "";
-    if (!LFile::BrowseReadFilePath(this, path, "Edit BPM of a Track", folder, nullptr, nullptr, nullptr))
-        return;
-    // A library track is edited as its row is: a converted one keeps its
-    // tempo under its copy's path, not under the file chosen here.
-    if (const int order = FindTrackInLibrary(path, nullptr); order >= 0) {
-        EditBPM(order, this);
-        return;
-    }
-    if (!m_bpmQueue)
-        m_bpmQueue = std::make_unique<VBPMManager>();
-    // The user's values when set, else the detected ones, else none yet.
-    LProcessBPMDetectionData stored;
-    double bpm = 0;
-    int offset = 0;
-    if (RetrieveBPMDataFromLibrary(stored, path, true)) {
-        bpm = stored.bpm;
-        offset = stored.offset;
-    }
-    VBPMEditDlg dialog(*m_bpmQueue, bpm, offset);
-    if (dialog.Open(this, path))
-        m_bpmQueue->EditBPM(path, bpm, offset);
+    return m_features->bpm->Feature();
 }
 
 void MainDialog::InitDialog()

@@ -14,6 +14,7 @@
 #include "InfoBarNotes.h"
 #include "InfoBarQueue.h"
 #include "KeyInput.h"
+#include "MainBpmShell.h"
 #include "MainCommandIds.h"
 #include "MainDeckControls.h"
 #include "MainDialogRoles.h"
@@ -66,6 +67,7 @@
 #include "LAboutBox.h"
 #include "LHelpLinks.h"
 
+class BpmFrontEnd;
 class DeckPitch;
 class DJConsole;
 struct DJOutputRoutes;
@@ -125,7 +127,9 @@ class MainDialog : public LMainWindow,
                    public MainTimers,
                    public ShellTracks, public ShellCues, public ShellPitchHooks, public ShellLists, public ShellAutoplay,
                    public MainShell,
-                   public MainKeyShell, public KeyInputControls {
+                   public MainKeyShell, public KeyInputControls,
+                   public MainBpmLibrary,
+                   public MainBpmQueue {
 public:
     static constexpr const char* kWelcomeMessage =
         "Welcome to Vorn DJ: load a track onto a deck to start mixing.";
@@ -320,9 +324,7 @@ public:
 
 private:
     MainDialogHandlers& Handlers() const;
-    bool WindowCommand(int id);
     void DispatchCommand(int id);
-    void DispatchDeckCommand(int id, int deck);
     void AddSelectedTrackToDeck(int deck);
     void ShowTab(int tag);
     void SetMenuTexts();
@@ -444,7 +446,7 @@ public:
     static constexpr int kAudioLibraryTabTag = 0;
     static constexpr unsigned kPlayCountRefusedMs = 100;
     static constexpr int kMaxPlayCount = 2147483646;
-    LPlayList& GetAudioLibrary() { return m_audioLibrary; }
+    LPlayList& GetAudioLibrary() override { return m_audioLibrary; }
     VAudioLibraryGui& GetAudioLibraryGui() { return m_audioLibraryGui; }
     // The panel shown now: the floating window's while it is shown.
     VAudioLibraryGui& GetVisibleLibraryGui();
@@ -485,7 +487,7 @@ public:
     bool LoadPlayList(LProcessInterface& job, const char* path, bool alert);
     LProcessResult LoadPlayListItem(LProcessInterface& job, LPlayItem& item);
     bool IsFileDuplicate(const LPlayList& list, const char* path) const;
-    int FindTrackInLibrary(const char* path, bool* matchedCachedCopy) const;
+    int FindTrackInLibrary(const char* path, bool* matchedCachedCopy) const override;
     void CheckPlaylistFilesValid(LPlayList& list);
     void CmSetTrackComment(int row, const char* text);
     void CmSetTrackPlaycount(int row, const char* text);
@@ -675,6 +677,8 @@ public:
     // Pitch, sync and scratch, registered in the command table at
     // construction (MainDeckPitch.h).
     DeckPitch& GetDeckPitch();
+    // The BPM commands of the library and the decks (MainBpmFeature.h).
+    BpmFrontEnd& GetBpmFrontEnd();
     // The crossfader, the decks' channels, the outputs, recording and the
     // microphone (MainMixer.h).
     MainMixer& GetMixer();
@@ -798,7 +802,6 @@ private:
     VFloatingPlaylistWindow m_floatingPlaylist;
     VFloatingEffectChainWindow m_floatingEffects;
     VFloatingSoundClipWindow m_floatingSamples;
-    void CmEditTrackBPM();
 
     std::unique_ptr<VBPMManager> m_bpmQueue; // made on first use
     LAboutBox m_aboutBox;
@@ -891,8 +894,6 @@ public:
     static constexpr unsigned kCachingBusyMs = 10000, kCachingIdleMs = 30000, kCachingSliceMs = 20;
     // Items checked per timer-49 run; the rest follow kCachingSliceMs later.
     static constexpr std::size_t kCachingSliceItems = 2000;
-    static constexpr unsigned kBPMProgressMs = 500;
-    static constexpr int kBPMPriorityLibrary = 1, kBPMPriorityDeck = 2, kBPMPriorityUser = 3, kBPMPriorityClip = 4;
     static constexpr int kDetailedWaveId = 1001, kOverviewWaveId = 1002;
     static constexpr const char* kCannotFindFileFormat = "Cannot find file %s\nThe file may have been deleted or renamed";
 
@@ -909,7 +910,7 @@ public:
     // The converters (0 deck A, 1 deck B, 2 background); tests swap in fakes.
     MainDeckConverter& GetDeckConverter(int index) { return *m_loading.converters[index == 0 || index == 1 ? index : 2]; }
     void SetDeckConverter(int index, std::unique_ptr<MainDeckConverter> converter);
-    LQueuedNotifyDataHandler& GetLoadNotifyHandler();
+    LQueuedNotifyDataHandler& GetLoadNotifyHandler() override;
     void SetAutoplayLoading(MainAutoplayLoading* autoplay);
     void SetLibraryDropTarget(MainLibraryDropTarget* target);
     void SetClipAdder(MainClipAdder* clips);
@@ -922,7 +923,7 @@ public:
     void DeleteTmpWavFiles() const;
 
     // The BPM queue's front end.
-    VBPMManager& GetBPMQueue();
+    VBPMManager& GetBPMQueue() override;
     // The whole library's tracks without a tempo go to the background scan.
     void StartBPMCalculation();
     // Those from order index first on (the tracks an add appended), a slice
@@ -934,7 +935,7 @@ public:
     void UpdateHashtableWithStoredBPM(const char* path, LItemAttributes& attributes);
     // userEdited: whether the track's record carries the user's tempo; -1
     // looks it up in the database.
-    void fcntfBPMDone(double bpm, int offset, int sampleRate, const char* path, int userEdited = -1);
+    void fcntfBPMDone(double bpm, int offset, int sampleRate, const char* path, int userEdited = -1) override;
     // A result from a worker: shown now; the queue's scheduler runs once
     // for every result received meanwhile (timer kTimerBPMResults).
     void ReceiveBPMResult(const VBPMResult& result);
@@ -944,12 +945,8 @@ public:
     void ScheduleBPMQueue(bool showProgress);
     void RunBPMSchedulerOnce();
     void ApplyBPMResult(double bpm, int offset, int sampleRate, const char* path, int userEdited);
-    void CmScanSelectedTracksBPM();
-    void CmResetBPMValue();
     void RemoveClipsFromBPMQueue(const int* clipIds);
     void CmUpdateBPMProgress();
-    void EditBPM(int id, LWindow* parent);
-    void CmEditBPM();
 
     // Drag and drop onto the decks and the lists.
     bool EvDragStarted(LDroppedListViewElement element);
@@ -970,8 +967,8 @@ public:
 
 protected:
     // The BPM edit dialog and the alerts with a check box (tests answer them).
-    virtual bool RunBPMEditDialog(LWindow* parent, const char* path, double& bpm, int& offset);
-    virtual void RunCheckBoxAlert(LAlertWithButtonTextAndCheckBox& alert, const LWindow* parent);
+    bool RunBPMEditDialog(LWindow* parent, const char* path, double& bpm, int& offset) override;
+    void RunCheckBoxAlert(LAlertWithButtonTextAndCheckBox& alert, const LWindow* parent) override;
     // The pointer's screen position (tests place it).
     virtual void GetGlobalMouse(int& x, int& y);
 
@@ -980,14 +977,15 @@ private:
     void InitDropTargets();
     LPlayItem* FindLibraryItem(int id) const;
     LWindow* LoadAlertParent();
+    LWindow& DialogWindow() override { return *this; }
     void ShowLoadAlert(const char* text, const char* caption, short type);
-    void SetLibraryCell(int id, int column, const char* text);
-    void ShowBPMColumn(int id, double bpm);
+    void SetLibraryCell(int id, int column, const char* text) override;
+    void ShowBPMColumn(int id, double bpm) override;
     void MarkDeckLoadPending(int deck);
     void ClearDeckForLoad(int deck);
-    void ApplyDeckBPM(int deck, double bpm, int offset);
+    void ApplyDeckBPM(int deck, double bpm, int offset) override;
     bool IsDeckFree(int deck);
-    int SelectedLibraryItemId();
+    int SelectedLibraryItemId() override;
     void LoadDroppedRows(int deck);
     void SetDragLook(bool on);
     void SetDeckHighlights(int deck, int control);

@@ -1,9 +1,8 @@
 // The main window's side of the BPM queue: which tracks are analysed at
 // which priority, results reaching the library, the decks and the sound
-// clips, the library's progress column, and the commands that rescan, reset
-// or hand-edit a track's BPM.
+// clips, the library's progress column, and the edit dialog the BPM
+// commands open (MainBpmFeature.h).
 #include "MainDialog.h"
-#include "MainDeckAutoplay.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,13 +11,10 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "MainComposition.h"
-
 #include "VLibraryRows.h"
 
 #include "EventLoop.h"
 #include "LFile.h"
-#include "LUserSetting.h"
 
 #include "DJConsole.h"
 #include "LProcessBPMDetectionData.h"
@@ -30,8 +26,6 @@
 
 namespace {
 
-using trackloading::SettingOn;
-
 // Queueing the tracks of a big add takes at most this long at a time, with
 // the loop's turn between.
 constexpr auto kTempoSlice = std::chrono::milliseconds(8);
@@ -40,12 +34,6 @@ constexpr unsigned kTempoSliceGapMs = 10;
 bool SamePath(const char* a, const char* b)
 {
     return std::strncmp(a, b, kMaxPathBytes) == 0;
-}
-
-bool DeleteBPMRecord(const char* path)
-{
-    LRecursiveMutexLocker lock(mtxBPMFileData);
-    return BPMDatabaseOpen().Delete(path);
 }
 
 } // namespace
@@ -243,74 +231,6 @@ void MainDialog::CmUpdateBPMProgress()
         TimerSet(kTimerBPMProgress, kBPMProgressMs);
 }
 
-void MainDialog::CmScanSelectedTracksBPM()
-{
-    bool warned = SettingOn("NotWarnUserForExistingBPMData");
-    bool remove = SettingOn("DeletExistingBPMData");
-    VBPMManager& queue = GetBPMQueue();
-    for (LPlayItem* item : GetSelectedLibraryItems()) {
-        char cached[kMaxPathBytes] = {};
-        FileConversion::MakeCachedPath(cached, item->GetPath());
-        const std::string scanPath = cached[0] != 0 && access(cached, F_OK) == 0 ? cached : item->GetPath();
-        if (queue.DoesDataRecordExist(scanPath.c_str())) {
-            if (!warned) {
-                LAlertWithButtonTextAndCheckBox alert;
-                alert.headline = "Cached Data Found";
-                alert.text = "One or more files have already been scanned. Would you like to delete the previously "
-                             "scanned data and re-scan the file or use the cached data?";
-                alert.checkText = "Don't show this again";
-                alert.okText = "Delete data";
-                alert.cancelText = "Use Cache";
-                RunCheckBoxAlert(alert, LoadAlertParent());
-                remove = alert.result == 1;
-                warned = true;
-                if (alert.bChecked) {
-                    LUserSettingSetString("Settings", "NotWarnUserForExistingBPMData", "1");
-                    LUserSettingSetString("Settings", "DeletExistingBPMData", remove ? "1" : "0");
-                }
-            }
-            if (remove) {
-                DeleteBPMRecord(scanPath.c_str());
-                item->Attributes().DeleteField("bpm");
-                item->Attributes().DeleteField("beatoffset");
-                for (int deck = kDeckA; deck <= kDeckB; ++deck) {
-                    DJDeck* engineDeck = m_console->GetDeck(DJDeckPosition(deck));
-                    if (engineDeck == nullptr || !SamePath(engineDeck->GetSourcePath(), scanPath.c_str()))
-                        continue;
-                    engineDeck->ClearBPM();
-                    m_deckPanels[deck].GetInfoWindow().StartBpmFlash();
-                    m_deckPanels[deck].UpdateBPM();
-                }
-            }
-        }
-        queue.SetUserBPMFlag(item->GetPath(), false);
-        LProcessBPMDetectionData record;
-        if (queue.AddToBPMQueue(item->GetPath(), record, m_loading.notify.get(), kBPMPriorityUser, true, false) == 1) {
-            fcntfBPMDone(record.bpm, record.offset, record.sampleRate, item->GetPath());
-        } else {
-            item->Attributes().SetString("bpm", "0.0");
-            ShowBPMColumn(item->GetOrder(), 0);
-            TimerSet(kTimerBPMProgress, kBPMProgressMs);
-        }
-    }
-}
-
-void MainDialog::CmResetBPMValue()
-{
-    VBPMManager& queue = GetBPMQueue();
-    for (LPlayItem* item : GetSelectedLibraryItems()) {
-        double bpm = 0;
-        int offset = 0;
-        if (queue.GetCalculatedBPM(item->GetPath(), bpm, offset)) {
-            const std::string text = trackloading::BpmAttributeText(bpm);
-            item->Attributes().SetString("bpm", text.c_str());
-            item->Attributes().SetInt("beatoffset", offset);
-            SetLibraryCell(item->GetOrder(), libraryrows::kBPM, text.c_str());
-        }
-        queue.SetUserBPMFlag(item->GetPath(), false);
-    }
-}
-
 void MainDialog::RemoveClipsFromBPMQueue(const int* clipIds)
 {
     VBPMManager& queue = GetBPMQueue();
@@ -331,55 +251,4 @@ bool MainDialog::RunBPMEditDialog(LWindow* parent, const char* path, double& bpm
 {
     VBPMEditDlg dialog(GetBPMQueue(), bpm, offset);
     return dialog.Open(parent, path);
-}
-
-void MainDialog::EditBPM(int id, LWindow* parent)
-{
-    LPlayItem* item = FindLibraryItem(id);
-    if (item == nullptr)
-        return;
-    if (m_consoleStrip.IsSafeMode())
-        for (int deck = kDeckA; deck <= kDeckB; ++deck)
-            if (m_commandState.loadedItem[deck] == id && m_consoleStrip.IsDeckActionUnsafe(deck)) {
-                m_consoleStrip.CmShowSafeModeBubbleTip();
-                return;
-            }
-    if (m_commandState.autoplayMode != 0) {
-        m_features->deckAutoplay->Autoplay().ShowTip();
-        return;
-    }
-    LItemAttributes& attributes = item->Attributes();
-    double bpm = std::strtod(attributes.GetParm("bpm", "0"), nullptr);
-    int offset = attributes.GetInt("beatoffset", 0);
-    const std::string path = item->GetPath();
-    if (!RunBPMEditDialog(parent != nullptr ? parent : this, path.c_str(), bpm, offset))
-        return;
-    // The dialog ran a loop: the item may have gone meanwhile.
-    item = m_audioLibrary.FindByPath(path.c_str());
-    VBPMManager& queue = GetBPMQueue();
-    queue.EditBPM(path.c_str(), bpm, offset);
-    queue.DeleteFromBPMQueue(path.c_str());
-    if (item == nullptr)
-        return;
-    if (bpm <= 1) {
-        item->Attributes().SetInt("beatoffset", 0);
-        item->Attributes().SetString("bpm", bpm > 0 ? "1.0" : "0.0");
-    } else {
-        item->Attributes().SetInt("beatoffset", offset);
-        item->Attributes().SetString("bpm", trackloading::BpmAttributeText(bpm).c_str());
-        for (int deck = kDeckA; deck <= kDeckB; ++deck) {
-            const DJDeck* engineDeck = m_console->GetDeck(DJDeckPosition(deck));
-            if (engineDeck != nullptr && SamePath(engineDeck->GetSourcePath(), path.c_str()))
-                ApplyDeckBPM(deck, bpm, offset);
-        }
-    }
-    ShowBPMColumn(item->GetOrder(), bpm);
-}
-
-void MainDialog::CmEditBPM()
-{
-    const int id = SelectedLibraryItemId();
-    if (id < 0)
-        return;
-    EditBPM(id, LoadAlertParent());
 }

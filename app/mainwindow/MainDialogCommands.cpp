@@ -28,46 +28,15 @@ namespace {
 constexpr const char* kAddTrackCaption = "Add track to deck";
 constexpr const char* kAddTrackText = "Please select a track in the list";
 
-// Deck commands come in A/B pairs; the deck of a pair's id, or -1.
-struct DeckPairRange {
-    int firstA, firstB, count;
-};
-constexpr DeckPairRange kDeckPairs[] = {
-    { MainCommand::kCmdEditDeckBpmA, MainCommand::kCmdEditDeckBpmB, 1 },
-};
-
-// The deck of id and its deck A id (the action's name), false when id is
-// not a deck command.
-bool DeckOf(int id, int& deck, int& idA)
-{
-    for (const DeckPairRange& r : kDeckPairs) {
-        if (id >= r.firstA && id < r.firstA + r.count) {
-            deck = 0;
-            idA = id;
-            return true;
-        }
-        if (id >= r.firstB && id < r.firstB + r.count) {
-            deck = 1;
-            idA = r.firstA + (id - r.firstB);
-            return true;
-        }
-    }
-    return false;
-}
-
-// The ids the switches below carry out by name (the ranges and deck pairs
-// are added from their own tables); kept beside them so that the list
-// shrinks as commands move to the features.
-constexpr int kWindowSwitchIds[] = {
-    MainDialog::kCmdEditTrackBPM,
-};
+// The ids the switch below carries out by name; kept beside it so that the list shrinks as commands
+// move to the features.
 constexpr int kDispatchSwitchIds[] = {
     MainDialog::kCmdAddMusicFiles, MainDialog::kCmdAddMusicFolder, MainDialog::kCmdImportCD,
     MainDialog::kCmdAddPlaylist, MainDialog::kCmdImportITunes, MainDialog::kCmdRemoveFiles,
     MainDialog::kCmdClearFiles, MainDialog::kCmdExportLibrary, MainCommand::kAddToDeckA, MainCommand::kAddToDeckB,
-    MainCommand::kAddToFreestDeck, MainDialog::kCmdEditSelectedTrackBpm, MainDialog::kCmdEditComment,
+    MainCommand::kAddToFreestDeck, MainDialog::kCmdEditComment,
     MainDialog::kCmdEditPlayCount, MainCommand::kContextMenu,
-    MainDialog::kCmdOpenTrackLocation, MainDialog::kCmdScanTracksBpm, MainDialog::kCmdResetTracksBpm,
+    MainDialog::kCmdOpenTrackLocation,
     MainDialog::kCmdValidatePlaylist, MainDialog::kCmdSetTrackFilePaths, MainDialog::kCmdCacheTracks,
     MainCommand::kPreferences,
     MainDialog::kCmdStartBackgroundUpdate, MainDialog::kCmdStopBackgroundUpdate,
@@ -83,13 +52,7 @@ MainDialogHandlers& NobodyYet()
 
 std::vector<int> MainDialog::LegacyCommandIds()
 {
-    std::vector<int> ids(std::begin(kWindowSwitchIds), std::end(kWindowSwitchIds));
-    ids.insert(ids.end(), std::begin(kDispatchSwitchIds), std::end(kDispatchSwitchIds));
-    for (const DeckPairRange& r : kDeckPairs)
-        for (int i = 0; i < r.count; ++i) {
-            ids.push_back(r.firstA + i);
-            ids.push_back(r.firstB + i);
-        }
+    std::vector<int> ids(std::begin(kDispatchSwitchIds), std::end(kDispatchSwitchIds));
     std::sort(ids.begin(), ids.end());
     return ids;
 }
@@ -127,17 +90,6 @@ void MainDialog::Command(int id, int value)
         EnableControls();
 }
 
-bool MainDialog::WindowCommand(int id)
-{
-    switch (id) {
-    case kCmdEditTrackBPM:
-        CmEditTrackBPM();
-        return true;
-    default:
-        return false;
-    }
-}
-
 void MainDialog::AddSelectedTrackToDeck(int deck)
 {
     const long row = m_libraryView != nullptr ? m_libraryView->FirstSelectedRow() : -1;
@@ -150,27 +102,8 @@ void MainDialog::AddSelectedTrackToDeck(int deck)
     Handlers().CmAddTrackToDeck(deck, item);
 }
 
-void MainDialog::DispatchDeckCommand(int idA, int deck)
-{
-    MainDialogHandlers& h = Handlers();
-    switch (idA) {
-    case kCmdEditDeckBpmA:
-        h.EditBPM(DeckLibraryId(deck, "its BPM was"), this);
-        break;
-    default:
-        break;
-    }
-}
-
 void MainDialog::DispatchCommand(int id)
 {
-    if (WindowCommand(id))
-        return;
-    int deck = 0, idA = 0;
-    if (DeckOf(id, deck, idA)) {
-        DispatchDeckCommand(idA, deck);
-        return;
-    }
     MainDialogHandlers& h = Handlers();
     const long firstRow = m_libraryView != nullptr ? m_libraryView->FirstSelectedRow() : -1;
     // Safe Live Mode's refusal while any deck plays.
@@ -194,13 +127,10 @@ void MainDialog::DispatchCommand(int id)
         if (const int freest = h.FindFreestDeck(); freest == 0 || freest == 1)
             AddSelectedTrackToDeck(freest);
         break;
-    case kCmdEditSelectedTrackBpm: h.CmEditBPM(); break;
     case kCmdEditComment: h.CmLVEditCommentWithDialog(firstRow); break;
     case kCmdEditPlayCount: h.CmLVEditPlaycountWithDialog(firstRow); break;
     case MainCommand::kContextMenu: CmContextMenu(); break;
     case kCmdOpenTrackLocation: h.CmOpenTrackLocation(); break;
-    case kCmdScanTracksBpm: h.CmScanSelectedTracksBPM(); break;
-    case kCmdResetTracksBpm: h.CmResetBPMValue(); break;
     case kCmdValidatePlaylist: h.CmValidatePlaylist(); break;
     case kCmdSetTrackFilePaths: h.CmResolveSelectedFilePaths(); break;
     case kCmdCacheTracks: h.CmCacheSelectedFiles(); break;

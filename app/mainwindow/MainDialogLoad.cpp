@@ -679,29 +679,9 @@ void MainWindowHandlers::EvTrackDragFinish(long x, long y)
     m_main.EvTrackDragFinish(int(x), int(y));
 }
 
-void MainWindowHandlers::EditBPM(long itemId, LWindow* parent)
-{
-    m_main.EditBPM(int(itemId), parent);
-}
-
 void MainWindowHandlers::RemoveClipsFromBPMQueue(const void* ids)
 {
     m_main.RemoveClipsFromBPMQueue(static_cast<const int*>(ids));
-}
-
-void MainWindowHandlers::CmEditBPM()
-{
-    m_main.CmEditBPM();
-}
-
-void MainWindowHandlers::CmScanSelectedTracksBPM()
-{
-    m_main.CmScanSelectedTracksBPM();
-}
-
-void MainWindowHandlers::CmResetBPMValue()
-{
-    m_main.CmResetBPMValue();
 }
 
 void MainWindowHandlers::CmCacheSelectedFiles()

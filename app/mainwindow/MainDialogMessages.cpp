@@ -106,13 +106,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         }
         EnableControls();
         break;
-    case kMessageEditDeckBpm: {
-        LWindow* parent = this;
-        if (m_floatingPlaylist.HasWindow() && m_floatingPlaylist.IsWindowVisible())
-            parent = &m_floatingPlaylist;
-        h.EditBPM(IsDeck(a) ? DeckLibraryId(deck, "its BPM was") : -1, parent);
-        break;
-    }
     case kMessageStopConverting:
         if (IsDeck(a))
             h.StopConverting(deck);

@@ -13,7 +13,6 @@
 #include "LKey.h"
 #include "LMenu.h"
 
-class LWindow;
 struct MenuSnapshot;
 
 // The owners of actions the dispatch hands on.
@@ -58,12 +57,9 @@ public:
     virtual void CmRemoveSelectedPlaylistFiles() { NotBuilt("CmRemoveSelectedPlaylistFiles"); }
     virtual void CmClearFiles() { NotBuilt("CmClearFiles"); }
     virtual void CmExportAudioPlaylist() { NotBuilt("CmExportAudioPlaylist"); }
-    virtual void CmEditBPM() { NotBuilt("CmEditBPM"); }
     virtual void CmLVEditCommentWithDialog(long row) { NotBuilt("CmLVEditCommentWithDialog", { row }); }
     virtual void CmLVEditPlaycountWithDialog(long row) { NotBuilt("CmLVEditPlaycountWithDialog", { row }); }
     virtual void CmOpenTrackLocation() { NotBuilt("CmOpenTrackLocation"); }
-    virtual void CmScanSelectedTracksBPM() { NotBuilt("CmScanSelectedTracksBPM"); }
-    virtual void CmResetBPMValue() { NotBuilt("CmResetBPMValue"); }
     // CheckPlaylistFilesValid on the audio library, then RefreshAudioLibrary.
     virtual void CmValidatePlaylist() { NotBuilt("CmValidatePlaylist"); }
     // CmResolveSelectedFilePaths on the active list, then RefreshAudioLibrary.
@@ -95,8 +91,7 @@ public:
     // Pitch, sync, scratch and crossfader.
     virtual void CmDeckPitch(int deck, long pitch) { NotBuilt("CmDeckPitch", { deck, pitch }); }
 
-    // BPM of loaded tracks and the BPM queue.
-    virtual void EditBPM(long itemId, LWindow* parent) { NotBuilt("EditBPM", { itemId, Ptr(parent) }); }
+    // The BPM queue.
     virtual void RemoveClipsFromBPMQueue(const void* ids) { NotBuilt("RemoveClipsFromBPMQueue", { Ptr(ids) }); }
 
     // Sound clips: the visible sample panel.

@@ -2,9 +2,12 @@
 // database: a generated 128 BPM track loaded into a deck reads "--" and then
 // its tempo with a beat grid on the deck; scanning stored tracks asks once;
 // "Delete data" remembered; the user's edit survives a later detection and a
-// reload; resetting brings back the detected value.
+// reload; resetting brings back the detected value; the menu commands and
+// a deck panel's button reach the edit through the window's command table.
+#include "BpmFrontEnd.h"
 #include "DJConsole.h"
 #include "LListView.h"
+#include "MainCommandIds.h"
 #include "LProcessBPMDetectionData.h"
 #include "VBPMDatabase.h"
 #include "VBPMManager.h"
@@ -19,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,7 +99,7 @@ TEST_F(BPMFrontEnd, ScanningStoredTracksAsksOnceAndUseCacheAppliesTheStoredValue
     }
     main.GetVisibleLibraryGui().GetList()->SelectAll();
     main.checkAnswer = 2; // "Use Cache"
-    main.CmScanSelectedTracksBPM();
+    main.GetBpmFrontEnd().ScanSelectedTracks();
     ASSERT_EQ(main.checkAlerts.size(), 1u);
     EXPECT_EQ(main.checkAlerts[0], "Cached Data Found");
     for (int i = 0; i < 3; ++i) {
@@ -129,7 +133,7 @@ TEST_F(BPMFrontEnd, DeleteDataWithTheBoxTickedIsRememberedAndRescans)
         EXPECT_NE(storedBpm(), 99.0);
         return RunLoopUntil([&] { return !queue.IsTrackWaiting(path.c_str()) && !queue.IsProcessingActive(); }, 120000);
     };
-    main.CmScanSelectedTracksBPM();
+    main.GetBpmFrontEnd().ScanSelectedTracks();
     EXPECT_EQ(Setting("NotWarnUserForExistingBPMData"), "1");
     EXPECT_EQ(Setting("DeletExistingBPMData"), "1");
     EXPECT_STREQ(Attributes(id).GetParm("bpm", ""), "0.0");
@@ -139,7 +143,7 @@ TEST_F(BPMFrontEnd, DeleteDataWithTheBoxTickedIsRememberedAndRescans)
     // The next scan deletes without asking.
     queue.DeleteFromBPMQueue(path.c_str());
     Store(path, 99.0, 0);
-    main.CmScanSelectedTracksBPM();
+    main.GetBpmFrontEnd().ScanSelectedTracks();
     EXPECT_EQ(main.checkAlerts.size(), 1u);
     ASSERT_TRUE(rescanned());
     EXPECT_NE(storedBpm(), 99.0);
@@ -153,7 +157,7 @@ TEST_F(BPMFrontEnd, TheUsersEditSurvivesALaterDetectionAndAReload)
     main.CmAddTrackToDeck(0, id);
     main.editedBpm = 125.0;
     main.editedOffset = 300;
-    main.EditBPM(id, nullptr);
+    main.GetBpmFrontEnd().EditTrack(id, BpmDialogParent::kMainWindow);
     EXPECT_EQ(main.bpmDialogs, 1);
     EXPECT_STREQ(Attributes(id).GetParm("bpm", ""), "125.00");
     EXPECT_NEAR(main.GetConsole().GetDeck(kDeckA)->GetBPM(), 125.0, 1e-9);
@@ -166,18 +170,69 @@ TEST_F(BPMFrontEnd, TheUsersEditSurvivesALaterDetectionAndAReload)
 
     // Reset: the detected value again, the user's mark cleared.
     main.GetVisibleLibraryGui().GetList()->SelectAll();
-    main.CmResetBPMValue();
+    main.GetBpmFrontEnd().ResetSelectedTracks();
     EXPECT_STREQ(Attributes(id).GetParm("bpm", ""), "128.00");
     EXPECT_EQ(Cell(id, libraryrows::kBPM), "128.00");
     EXPECT_FALSE(main.GetBPMQueue().IsBPMUserEdited(path.c_str()));
 
     // An edit to 0.5 is stored as the user's but reads "1.0" with offset 0.
     main.editedBpm = 0.5;
-    main.EditBPM(id, nullptr);
+    main.GetBpmFrontEnd().EditTrack(id, BpmDialogParent::kMainWindow);
     EXPECT_STREQ(Attributes(id).GetParm("bpm", ""), "1.0");
     EXPECT_EQ(Attributes(id).GetInt("beatoffset", -1), 0);
     EXPECT_EQ(Cell(id, libraryrows::kBPM), "Unknown");
     EXPECT_NEAR(main.GetConsole().GetDeck(kDeckB)->GetBPM(), 125.0, 1e-9) << "decks unchanged";
+}
+
+TEST_F(BPMFrontEnd, TheMenusAndADeckPanelsButtonEditTheTrackTheyName)
+{
+    const std::string pathA = MakeTone("deck a.wav", 440, 2), pathB = MakeTone("deck b.wav", 330, 2);
+    const int idA = AddTrack(pathA, "", "Deck A", "101.00"), idB = AddTrack(pathB, "", "Deck B", "102.00");
+    main.CmAddTrackToDeck(0, idA);
+    main.CmAddTrackToDeck(1, idB);
+    LListView& list = *main.GetVisibleLibraryGui().GetList();
+    const auto selectOnly = [&](int id) {
+        list.SetSelEach([&](int i) { return int32_t(list.RowAt(i)->ItemData()) == id; });
+    };
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        int id, deck;
+    } cases[] = {
+        { "Edit BPM A", [&] { main.Command(MainCommand::kCmdEditDeckBpmA, 0); }, idA, 0 },
+        { "Edit BPM B", [&] { main.Command(MainCommand::kCmdEditDeckBpmB, 0); }, idB, 1 },
+        { "deck B's panel", [&] { main.EvInterWinMessage(MainCommand::kMessageEditDeckBpm, 1, 0); }, idB, 1 },
+        { "the library's item",
+          [&] {
+              selectOnly(idA);
+              main.Command(MainCommand::kCmdEditSelectedTrackBpm, 0);
+          },
+          idA, 0 },
+    };
+    double edited = 110;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double before = std::strtod(Attributes(c.id).GetParm("bpm", ""), nullptr);
+        const int dialogs = main.bpmDialogs;
+        main.editedBpm = ++edited;
+        main.editedOffset = 200;
+        c.run();
+        ASSERT_EQ(main.bpmDialogs, dialogs + 1);
+        EXPECT_DOUBLE_EQ(main.shownBpm, before) << "the dialog opens at the track's tempo";
+        EXPECT_DOUBLE_EQ(std::strtod(Attributes(c.id).GetParm("bpm", ""), nullptr), edited);
+        EXPECT_EQ(Attributes(c.id).GetInt("beatoffset", -1), 200);
+        EXPECT_EQ(Cell(c.id, libraryrows::kBPM), Attributes(c.id).GetParm("bpm", ""));
+        EXPECT_NEAR(main.GetConsole().GetDeck(DJDeckPosition(c.deck))->GetBPM(), edited, 1e-9);
+    }
+
+    // While autoplay runs, or is starting, no edit: the decks keep their grid.
+    for (int mode : { 1, 2 }) {
+        main.GetCommandState().autoplayMode = mode;
+        main.Command(MainCommand::kCmdEditDeckBpmA, 0);
+        main.EvInterWinMessage(MainCommand::kMessageEditDeckBpm, 0, 0);
+        EXPECT_EQ(main.bpmDialogs, 4) << mode;
+    }
+    main.GetCommandState().autoplayMode = 0;
 }
 
 } // namespace

@@ -59,12 +59,11 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
         { 1411, { "CmAddTrackToDeck(0,3)" } },
         { 1412, { "CmAddTrackToDeck(1,3)" } },
         { 1422, { "FindFreestDeck()", "CmAddTrackToDeck(1,3)" } },
-        { 1417, { "CmEditBPM()" } },
         { 1418, { "CmLVEditCommentWithDialog(3)" } },
         { 1419, { "CmLVEditPlaycountWithDialog(3)" } },
         { 1432, { "CmOpenTrackLocation()" } },
-        { 1746, { "CmScanSelectedTracksBPM()" } },
-        { 1747, { "CmResetBPMValue()" } },
+        // Edit BPM (1417), the scan (1746) and the reset (1747) are the BPM
+        // front end's rows: BpmFrontEnd_test, and BPMFrontEnd on the engine.
         { 1862, { "CmValidatePlaylist()" } },
         { 1863, { "CmResolveSelectedFilePaths()" } },
         { 1866, { "CmCacheSelectedFiles()" } },
