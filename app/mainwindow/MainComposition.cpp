@@ -6,6 +6,7 @@
 #include "MainDeckTransport.h"
 #include "MainDialog.h"
 #include "MainEffectsFeature.h"
+#include "MainLibraryFeature.h"
 #include "MainMixer.h"
 #include "MainSafeLive.h"
 #include "MainSamples.h"
@@ -18,6 +19,7 @@
 #include "DeckPitch.h"
 #include "DeckTransport.h"
 #include "Effects.h"
+#include "LibraryCommands.h"
 #include "Mixer.h"
 #include "SafeLiveMode.h"
 #include "Samples.h"
@@ -42,6 +44,8 @@ MainComposition::MainComposition(MainDialog& window, CommandTable& table)
     deckAutoplay->Autoplay().Register(table);
     effectsFeature = std::make_unique<MainEffectsFeature>(window);
     effectsFeature->Feature().Register(table);
+    library = std::make_unique<MainLibraryFeature>(window, window, safeLive->Mode());
+    library->Feature().Register(table);
 }
 
 MainComposition::~MainComposition() = default;

@@ -13,6 +13,7 @@ class MainDeckPitch;
 class MainDeckTransport;
 class MainDialog;
 class MainEffectsFeature;
+class MainLibraryFeature;
 class MainMixer;
 class MainSafeLive;
 class MainSamples;
@@ -35,5 +36,6 @@ struct MainComposition {
     std::unique_ptr<MainSamples> samples;
     std::unique_ptr<MainDeckAutoplay> deckAutoplay;
     std::unique_ptr<MainEffectsFeature> effectsFeature;
+    std::unique_ptr<MainLibraryFeature> library;
     std::unique_ptr<MainVideoFeature> videoFeature; // null until AddVideo
 };

@@ -21,6 +21,7 @@
 #include "MainInfoBar.h"
 #include "MainLayout.h"
 #include "MainLibraryImport.h"
+#include "MainLibraryShell.h"
 #include "MainMidiPending.h"
 #include "MainSaving.h"
 #include "MainSettingsProblems.h"
@@ -120,7 +121,8 @@ class MainDialog : public LMainWindow,
                    public MainTutorialHost,
                    public MainCommand,
                    public MainTimers,
-                   public MainShell {
+                   public MainShell,
+                   public MainLibraryShell {
 public:
     static constexpr const char* kWelcomeMessage =
         "Welcome to Vorn DJ: load a track onto a deck to start mixing.";
@@ -297,7 +299,7 @@ public:
     void SetCuePointMenuTextDeckA();
     void SetCuePointMenuTextDeckB();
     // The library list's context menu (command 1421).
-    void CmContextMenu();
+    void CmContextMenu() override;
     std::vector<ContextMenuRow> ContextMenuRows() const;
     MenuSnapshot CollectMenuSnapshot() const;
     // Safe Live Mode, registered in the command table at construction.
@@ -436,10 +438,11 @@ public:
     static constexpr int kAudioLibraryTabTag = 0;
     static constexpr unsigned kPlayCountRefusedMs = 100;
     static constexpr int kMaxPlayCount = 2147483646;
-    LPlayList& GetAudioLibrary() { return m_audioLibrary; }
+    LPlayList& GetAudioLibrary() override { return m_audioLibrary; }
     VAudioLibraryGui& GetAudioLibraryGui() { return m_audioLibraryGui; }
     // The panel shown now: the floating window's while it is shown.
-    VAudioLibraryGui& GetVisibleLibraryGui();
+    VAudioLibraryGui& GetVisibleLibraryGui() override;
+    long FirstSelectedLibraryRow() const override;
     // Makes the tab's panel; the menus read the visible panel's list from
     // here on unless another view was set.
     bool InitAudioLibraryPanel(LWindow& host);
@@ -478,28 +481,28 @@ public:
     LProcessResult LoadPlayListItem(LProcessInterface& job, LPlayItem& item);
     bool IsFileDuplicate(const LPlayList& list, const char* path) const;
     int FindTrackInLibrary(const char* path, bool* matchedCachedCopy) const;
-    void CheckPlaylistFilesValid(LPlayList& list);
-    void CmSetTrackComment(int row, const char* text);
-    void CmSetTrackPlaycount(int row, const char* text);
-    void IncreasePlayCount(int row);
-    void CmLVEditPlaycountWithDialog(VAudioLibraryGui& gui, int row);
-    void CmLVEditCommentWithDialog(VAudioLibraryGui& gui, int row);
-    void CmOpenTrackLocation();
+    void CheckPlaylistFilesValid(LPlayList& list) override;
+    void CmSetTrackComment(int row, const char* text) override;
+    void CmSetTrackPlaycount(int row, const char* text) override;
+    void IncreasePlayCount(int row) override;
+    void CmLVEditPlaycountWithDialog(VAudioLibraryGui& gui, int row) override;
+    void CmLVEditCommentWithDialog(VAudioLibraryGui& gui, int row) override;
+    void CmOpenTrackLocation() override;
     // Lets the user choose a new file for item (filter as the open dialog
     // takes it, null for all files); false when cancelled.
     bool ResolveFilePath(LPlayItem& item, const char* filter);
     void CmResolveSelectedFilePaths(LWindow& window, int listId, LPlayList& list, const char* filter);
-    void RefreshAudioLibrary();
-    void MoveAudioPlaylistItems(int from, int to);
-    void CmAudioSortCompleted();
+    void CmResolveSelectedLibraryPaths() override;
+    void RefreshAudioLibrary() override;
+    void MoveAudioPlaylistItems(int from, int to) override;
+    void CmAudioSortCompleted() override;
     // The selected rows' items of the visible panel, in row order.
     std::vector<LPlayItem*> GetSelectedLibraryItems();
     int GetSelectedLibraryCount();
-    void CmRemoveSelectedPlaylistFiles();
+    void CmRemoveSelectedPlaylistFiles() override;
     bool DeleteTrackFromIterator(LPlayItem*& item, bool& autoplayAffected);
     void UpdateAudioLibraryAfterDelete(bool selectLast, bool autoplayAffected);
-    void CmClearFiles();
-    void CmValidatePlaylist();
+    void CmClearFiles() override;
     // A deck's library track is named by one id, the loaded item id of the
     // command state, which every sort, move and removal carries along.
     int GetDeckRow(int deck) const { return deck == 0 || deck == 1 ? int(m_commandState.loadedItem[deck]) : -1; }
@@ -509,7 +512,7 @@ public:
     // found again by that file when the id went stale); -1 when the deck
     // holds no library track. A track that has left the library gives -1 and
     // is told once on the info bar, naming what was not saved (what).
-    long DeckLibraryId(int deck, const char* what);
+    long DeckLibraryId(int deck, const char* what) override;
     LPlayItem* DeckLibraryItem(int deck, const char* what);
 
     // Adding and exporting (MainDialogLibraryImport.cpp).
@@ -532,7 +535,7 @@ public:
     void TellTagsRead();
     void StopReadingTags();
     // Audio CD import (MainDialogCD.cpp).
-    void CmAddCD();
+    void CmAddCD() override;
     // Where imported CD tracks are kept: "Vorn" in the user's music folder
     // (the recordings' default folder too), each disc in a folder of its own.
     static std::string CDImportFolder();
@@ -541,12 +544,12 @@ public:
     void LoadSingleCDTrack(const LCutListAudio& list, const char* title, const char* path, const LCDDBInfo* disc);
     // A duplicate, told to the user unless the setting says not to.
     bool IsFileDuplicateWithAlert(const LPlayList& list, const char* path, bool audio);
-    void CmBrowseLoadFiles();
-    void CmBrowseLoadFolder();
-    void CmBrowseLoadPlaylist();
-    void CmExportAudioPlaylist();
-    void CmBrowseItunesPlaylists();
-    void EvFilesDroppedOnPlaylist(LDroppedFileData& files);
+    void CmBrowseLoadFiles() override;
+    void CmBrowseLoadFolder() override;
+    void CmBrowseLoadPlaylist() override;
+    void CmExportAudioPlaylist() override;
+    void CmBrowseItunesPlaylists() override;
+    void EvFilesDroppedOnPlaylist(LDroppedFileData& files) override;
     // The library's part in a finished add: selection memory, search,
     // views, autoplay control, tutorial and the BPM scan.
     void AfterTracksAdded(bool clearSearch);

@@ -86,13 +86,11 @@ constexpr int kWindowSwitchIds[] = {
     kCmdSelectAll,
 };
 constexpr int kDispatchSwitchIds[] = {
-    MainDialog::kCmdAddMusicFiles, MainDialog::kCmdAddMusicFolder, MainDialog::kCmdImportCD,
-    MainDialog::kCmdAddPlaylist, MainDialog::kCmdImportITunes, MainDialog::kCmdRemoveFiles,
-    MainDialog::kCmdClearFiles, MainDialog::kCmdExportLibrary, MainCommand::kAddToDeckA, MainCommand::kAddToDeckB,
-    MainCommand::kAddToFreestDeck, MainDialog::kCmdEditSelectedTrackBpm, MainDialog::kCmdEditComment,
-    MainDialog::kCmdEditPlayCount, MainCommand::kContextMenu, MainDialog::kCmdEditWithTovik,
-    MainDialog::kCmdOpenTrackLocation, MainDialog::kCmdScanTracksBpm, MainDialog::kCmdResetTracksBpm,
-    MainDialog::kCmdValidatePlaylist, MainDialog::kCmdSetTrackFilePaths, MainDialog::kCmdCacheTracks,
+    MainCommand::kAddToDeckA, MainCommand::kAddToDeckB,
+    MainCommand::kAddToFreestDeck, MainDialog::kCmdEditSelectedTrackBpm,
+    MainDialog::kCmdEditWithTovik,
+    MainDialog::kCmdScanTracksBpm, MainDialog::kCmdResetTracksBpm,
+    MainDialog::kCmdCacheTracks,
     MainDialog::kCmdTabChanged, MainDialog::kCmdTabContextMenu,
     MainDialog::kCmdUndockLibrary, MainDialog::kCmdDockLibrary, MainDialog::kCmdUndockSamples,
     MainDialog::kCmdDockSamples, MainDialog::kCmdUndockEffects, MainDialog::kCmdDockEffects,
@@ -266,23 +264,10 @@ void MainDialog::DispatchCommand(int id)
         return;
     }
     MainDialogHandlers& h = Handlers();
-    const long firstRow = m_libraryView != nullptr ? m_libraryView->FirstSelectedRow() : -1;
-    // Refusals of Safe Live Mode: while any deck plays, or while the output runs.
-    auto refusedWhilePlaying = [&] { return GetSafeLiveMode().RefusesWhilePlaying(); };
+    // Refusal of Safe Live Mode while the output runs.
     auto refusedWhileOutput = [&] { return GetSafeLiveMode().RefusesWhileOutput(); };
     switch (id) {
     // Audio library.
-    case kCmdAddMusicFiles: h.CmBrowseLoadFiles(); break;
-    case kCmdAddMusicFolder: h.CmBrowseLoadFolder(); break;
-    case kCmdImportCD: h.CmAddCD(); break;
-    case kCmdAddPlaylist: h.CmBrowseLoadPlaylist(); break;
-    case kCmdImportITunes: h.CmBrowseItunesPlaylists(); break;
-    case kCmdRemoveFiles: h.CmRemoveSelectedPlaylistFiles(); break;
-    case kCmdClearFiles:
-        if (!refusedWhilePlaying())
-            h.CmClearFiles();
-        break;
-    case kCmdExportLibrary: h.CmExportAudioPlaylist(); break;
     case MainCommand::kAddToDeckA: AddSelectedTrackToDeck(0); break;
     case MainCommand::kAddToDeckB: AddSelectedTrackToDeck(1); break;
     case MainCommand::kAddToFreestDeck:
@@ -290,18 +275,12 @@ void MainDialog::DispatchCommand(int id)
             AddSelectedTrackToDeck(freest);
         break;
     case kCmdEditSelectedTrackBpm: h.CmEditBPM(); break;
-    case kCmdEditComment: h.CmLVEditCommentWithDialog(firstRow); break;
-    case kCmdEditPlayCount: h.CmLVEditPlaycountWithDialog(firstRow); break;
-    case MainCommand::kContextMenu: CmContextMenu(); break;
     case kCmdEditWithTovik:
         if (!refusedWhileOutput())
             h.CmEditWithTovik();
         break;
-    case kCmdOpenTrackLocation: h.CmOpenTrackLocation(); break;
     case kCmdScanTracksBpm: h.CmScanSelectedTracksBPM(); break;
     case kCmdResetTracksBpm: h.CmResetBPMValue(); break;
-    case kCmdValidatePlaylist: h.CmValidatePlaylist(); break;
-    case kCmdSetTrackFilePaths: h.CmResolveSelectedFilePaths(); break;
     case kCmdCacheTracks: h.CmCacheSelectedFiles(); break;
     // Console.
     // Windows, tabs and other.

@@ -97,7 +97,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
     const int deck = IsDeck(a) ? int(a) : 0;
     DJDeckGUI* panel = IsDeck(a) ? m_cmdDecks[a] : nullptr;
     const long loadedItem = IsDeck(a) ? state.loadedItem[a] : -1;
-    const char* text = reinterpret_cast<const char*>(b);
     switch (id) {
     case kMessageDeckUnloaded:
         if (loadedItem >= 0 && m_libraryView != nullptr)
@@ -149,19 +148,14 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
             h.CmSettingsAtPage(1);
         break;
     }
-    case kMessageTrackComment: h.CmSetTrackComment(a, text); break;
-    case kMessageCountPlay: h.IncreasePlayCount(IsDeck(a) ? DeckLibraryId(deck, "its play count was") : -1); break;
     case kMessageSafeModeRefused:
         if (m_cmdStrip != nullptr)
             m_cmdStrip->CmShowSafeModeBubbleTip();
         break;
-    case kMessageTrackPlayCount: h.CmSetTrackPlaycount(a, text); break;
-    case kMessageMoveLibraryRows: h.MoveAudioPlaylistItems(a, b); break;
     case kMessageEditState:
         state.keyShortcutsEnabled = a != 0;
         EnableControls();
         break;
-    case kMessageFilesDroppedOnLibrary: h.EvFilesDroppedOnPlaylist(reinterpret_cast<const void*>(a)); break;
     case kMessageTrackDragStart:
         for (DJDeckGUI* p : m_cmdDecks)
             if (p != nullptr)
@@ -169,7 +163,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         break;
     case kMessageTrackDragMove: h.EvTrackDragging(a, b); break;
     case kMessageTrackDragEnd: h.EvTrackDragFinish(a, b); break;
-    case kMessageLibrarySearchChanged: h.RefreshAudioLibrary(); break;
     case kMessageDeckTime:
         if (panel != nullptr)
             panel->UpdateDeckTimeAndWaveformPos(LSoundTime(int(b)));
@@ -180,7 +173,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
             m_cmdStrip->EvDeckFailedError(DJDeckPosition(deck));
         break;
     case kMessageAddTrackToDeck: h.CmAddTrackToDeck(deck, b); break;
-    case kMessageLibrarySortCompleted: h.CmAudioSortCompleted(); break;
     case kMessageEnableDeckTiming:
         if (m_cmdStrip != nullptr)
             m_cmdStrip->GetSyncDisplay().EnableDeckTiming(DJDeckPosition(deck), b != 0);

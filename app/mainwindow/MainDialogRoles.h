@@ -58,33 +58,12 @@ public:
     virtual void FillMenuSnapshot(MenuSnapshot&) { }
 
     // Library (the active list's selection is read through MainLibraryView).
-    virtual void CmBrowseLoadFiles() { NotBuilt("CmBrowseLoadFiles"); }
-    virtual void CmBrowseLoadFolder() { NotBuilt("CmBrowseLoadFolder"); }
-    virtual void CmBrowseLoadPlaylist() { NotBuilt("CmBrowseLoadPlaylist"); }
-    virtual void CmBrowseItunesPlaylists() { NotBuilt("CmBrowseItunesPlaylists"); }
-    virtual void CmRemoveSelectedPlaylistFiles() { NotBuilt("CmRemoveSelectedPlaylistFiles"); }
-    virtual void CmClearFiles() { NotBuilt("CmClearFiles"); }
-    virtual void CmExportAudioPlaylist() { NotBuilt("CmExportAudioPlaylist"); }
     virtual void CmEditBPM() { NotBuilt("CmEditBPM"); }
-    virtual void CmLVEditCommentWithDialog(long row) { NotBuilt("CmLVEditCommentWithDialog", { row }); }
-    virtual void CmLVEditPlaycountWithDialog(long row) { NotBuilt("CmLVEditPlaycountWithDialog", { row }); }
     virtual void CmEditWithTovik() { NotBuilt("CmEditWithTovik"); }
-    virtual void CmOpenTrackLocation() { NotBuilt("CmOpenTrackLocation"); }
     virtual void CmScanSelectedTracksBPM() { NotBuilt("CmScanSelectedTracksBPM"); }
     virtual void CmResetBPMValue() { NotBuilt("CmResetBPMValue"); }
-    // CheckPlaylistFilesValid on the audio library, then RefreshAudioLibrary.
-    virtual void CmValidatePlaylist() { NotBuilt("CmValidatePlaylist"); }
-    // CmResolveSelectedFilePaths on the active list, then RefreshAudioLibrary.
-    virtual void CmResolveSelectedFilePaths() { NotBuilt("CmResolveSelectedFilePaths"); }
     virtual void CmCacheSelectedFiles() { NotBuilt("CmCacheSelectedFiles"); }
     virtual bool CanAnySelectedTracksBeCached() { return false; }
-    virtual void CmSetTrackComment(long row, const char* text) { NotBuilt("CmSetTrackComment", { row, Text(text) }); }
-    virtual void CmSetTrackPlaycount(long row, const char* text) { NotBuilt("CmSetTrackPlaycount", { row, Text(text) }); }
-    virtual void MoveAudioPlaylistItems(long from, long to) { NotBuilt("MoveAudioPlaylistItems", { from, to }); }
-    virtual void EvFilesDroppedOnPlaylist(const void* files) { NotBuilt("EvFilesDroppedOnPlaylist", { Ptr(files) }); }
-    virtual void RefreshAudioLibrary() { NotBuilt("RefreshAudioLibrary"); }
-    virtual void CmAudioSortCompleted() { NotBuilt("CmAudioSortCompleted"); }
-    virtual void IncreasePlayCount(long itemId) { NotBuilt("IncreasePlayCount", { itemId }); }
 
     // Loading (11.113) and CD import.
     virtual void CmAddTrackToDeck(int deck, long itemId) { NotBuilt("CmAddTrackToDeck", { deck, itemId }); }
@@ -93,7 +72,6 @@ public:
     virtual void StopConverting(int deck) { NotBuilt("StopConverting", { deck }); }
     virtual void EvTrackDragging(long x, long y) { NotBuilt("EvTrackDragging", { x, y }); }
     virtual void EvTrackDragFinish(long x, long y) { NotBuilt("EvTrackDragFinish", { x, y }); }
-    virtual void CmAddCD() { NotBuilt("CmAddCD"); }
 
     // Transport and mixer.
     virtual void CmPlayDeck(int deck) { NotBuilt("CmPlayDeck", { deck }); }
