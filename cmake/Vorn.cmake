@@ -114,6 +114,7 @@ set(VORN_SUBSYSTEMS
   app/mainwindow/input
   app/mainwindow/display
   app/mainwindow/bpm
+  app/mainwindow/library
   app/mainwindow
   app/commands
   media/input

@@ -9,6 +9,7 @@
 #include "MainDialog.h"
 #include "MainDialogMidiHost.h"
 #include "MainEffectsFeature.h"
+#include "MainLibraryFeature.h"
 #include "MainMixer.h"
 #include "MainSafeLive.h"
 #include "MainSamples.h"
@@ -24,6 +25,7 @@
 #include "DeckTransport.h"
 #include "Effects.h"
 #include "KeyInput.h"
+#include "LibraryCommands.h"
 #include "Mixer.h"
 #include "SafeLiveMode.h"
 #include "Samples.h"
@@ -63,6 +65,8 @@ MainComposition::MainComposition(MainDialog& window, CommandTable& table)
     window.RegisterShellRows(table);
     bpm = std::make_unique<MainBpmFeature>(window, window, window, window, window, window, window.State());
     bpm->Feature().Register(table);
+    library = std::make_unique<MainLibraryFeature>(window, window, safeLive->Mode());
+    library->Feature().Register(table);
 }
 
 MainComposition::~MainComposition() = default;

@@ -17,6 +17,7 @@ class MainDeckTransport;
 class MainDialog;
 class MainDialogMidiHost;
 class MainEffectsFeature;
+class MainLibraryFeature;
 class MainMixer;
 class MainSafeLive;
 class MainSamples;
@@ -43,5 +44,6 @@ struct MainComposition {
     std::unique_ptr<MainDialogMidiHost> midiInput; // with the MIDI input feature
     std::unique_ptr<MainDeckDisplay> deckDisplay;
     std::unique_ptr<MainBpmFeature> bpm;
+    std::unique_ptr<MainLibraryFeature> library;
     std::unique_ptr<MainVideoFeature> videoFeature; // null until AddVideo
 };

@@ -24,6 +24,7 @@
 #include "MainInputShell.h"
 #include "MainLayout.h"
 #include "MainLibraryImport.h"
+#include "MainLibraryShell.h"
 #include "MainMidiPending.h"
 #include "MainSaving.h"
 #include "MainSettingsProblems.h"
@@ -129,7 +130,8 @@ class MainDialog : public LMainWindow,
                    public MainShell,
                    public MainKeyShell, public KeyInputControls,
                    public MainBpmLibrary,
-                   public MainBpmQueue {
+                   public MainBpmQueue,
+                   public MainLibraryShell {
 public:
     static constexpr const char* kWelcomeMessage =
         "Welcome to Vorn DJ: load a track onto a deck to start mixing.";
@@ -308,7 +310,7 @@ public:
     void SetCuePointMenuTextDeckA();
     void SetCuePointMenuTextDeckB();
     // The library list's context menu (command 1421).
-    void CmContextMenu();
+    void CmContextMenu() override;
     std::vector<ContextMenuRow> ContextMenuRows() const;
     MenuSnapshot CollectMenuSnapshot() const;
     // Safe Live Mode, registered in the command table at construction.
@@ -449,7 +451,8 @@ public:
     LPlayList& GetAudioLibrary() override { return m_audioLibrary; }
     VAudioLibraryGui& GetAudioLibraryGui() { return m_audioLibraryGui; }
     // The panel shown now: the floating window's while it is shown.
-    VAudioLibraryGui& GetVisibleLibraryGui();
+    VAudioLibraryGui& GetVisibleLibraryGui() override;
+    long FirstSelectedLibraryRow() const override;
     // Makes the tab's panel; the menus read the visible panel's list from
     // here on unless another view was set.
     bool InitAudioLibraryPanel(LWindow& host);
@@ -488,30 +491,30 @@ public:
     LProcessResult LoadPlayListItem(LProcessInterface& job, LPlayItem& item);
     bool IsFileDuplicate(const LPlayList& list, const char* path) const;
     int FindTrackInLibrary(const char* path, bool* matchedCachedCopy) const override;
-    void CheckPlaylistFilesValid(LPlayList& list);
-    void CmSetTrackComment(int row, const char* text);
-    void CmSetTrackPlaycount(int row, const char* text);
-    void IncreasePlayCount(int row);
-    void CmLVEditPlaycountWithDialog(VAudioLibraryGui& gui, int row);
-    void CmLVEditCommentWithDialog(VAudioLibraryGui& gui, int row);
-    void CmOpenTrackLocation();
+    void CheckPlaylistFilesValid(LPlayList& list) override;
+    void CmSetTrackComment(int row, const char* text) override;
+    void CmSetTrackPlaycount(int row, const char* text) override;
+    void IncreasePlayCount(int row) override;
+    void CmLVEditPlaycountWithDialog(VAudioLibraryGui& gui, int row) override;
+    void CmLVEditCommentWithDialog(VAudioLibraryGui& gui, int row) override;
+    void CmOpenTrackLocation() override;
     // Lets the user choose a new file for item (filter as the open dialog
     // takes it, null for all files); false when cancelled.
     bool ResolveFilePath(LPlayItem& item, const char* filter);
     void CmResolveSelectedFilePaths(LWindow& window, int listId, LPlayList& list, const char* filter);
+    void CmResolveSelectedLibraryPaths() override;
     void RefreshAudioLibrary() override;
     void ShowFeedToColumn(bool on) override;
-    VSoundClipGUI& SoundClipsInUse() override;
-    void MoveAudioPlaylistItems(int from, int to);
-    void CmAudioSortCompleted();
+    VSoundClipGUI& SoundClipsInUse() override override;
+    void MoveAudioPlaylistItems(int from, int to) override;
+    void CmAudioSortCompleted() override;
     // The selected rows' items of the visible panel, in row order.
     std::vector<LPlayItem*> GetSelectedLibraryItems() override;
     int GetSelectedLibraryCount();
-    void CmRemoveSelectedPlaylistFiles();
+    void CmRemoveSelectedPlaylistFiles() override;
     bool DeleteTrackFromIterator(LPlayItem*& item, bool& autoplayAffected);
     void UpdateAudioLibraryAfterDelete(bool selectLast, bool autoplayAffected);
-    void CmClearFiles();
-    void CmValidatePlaylist();
+    void CmClearFiles() override;
     // A deck's library track is named by one id, the loaded item id of the
     // command state, which every sort, move and removal carries along.
     int GetDeckRow(int deck) const { return deck == 0 || deck == 1 ? int(m_commandState.loadedItem[deck]) : -1; }
@@ -544,7 +547,7 @@ public:
     void TellTagsRead();
     void StopReadingTags();
     // Audio CD import (MainDialogCD.cpp).
-    void CmAddCD();
+    void CmAddCD() override;
     // Where imported CD tracks are kept: "Vorn" in the user's music folder
     // (the recordings' default folder too), each disc in a folder of its own.
     static std::string CDImportFolder();
@@ -553,12 +556,12 @@ public:
     void LoadSingleCDTrack(const LCutListAudio& list, const char* title, const char* path, const LCDDBInfo* disc);
     // A duplicate, told to the user unless the setting says not to.
     bool IsFileDuplicateWithAlert(const LPlayList& list, const char* path, bool audio);
-    void CmBrowseLoadFiles();
-    void CmBrowseLoadFolder();
-    void CmBrowseLoadPlaylist();
-    void CmExportAudioPlaylist();
-    void CmBrowseItunesPlaylists();
-    void EvFilesDroppedOnPlaylist(LDroppedFileData& files);
+    void CmBrowseLoadFiles() override;
+    void CmBrowseLoadFolder() override;
+    void CmBrowseLoadPlaylist() override;
+    void CmExportAudioPlaylist() override;
+    void CmBrowseItunesPlaylists() override;
+    void EvFilesDroppedOnPlaylist(LDroppedFileData& files) override;
     // The library's part in a finished add: selection memory, search,
     // views, autoplay control, tutorial and the BPM scan.
     void AfterTracksAdded(bool clearSearch);

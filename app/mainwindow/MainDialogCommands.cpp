@@ -28,18 +28,11 @@ namespace {
 constexpr const char* kAddTrackCaption = "Add track to deck";
 constexpr const char* kAddTrackText = "Please select a track in the list";
 
-// The ids the switch below carries out by name; kept beside it so that the list shrinks as commands
-// move to the features.
+// The ids the switch below carries out by name; kept beside it so that the
+// list shrinks as commands move to the features.
 constexpr int kDispatchSwitchIds[] = {
-    MainDialog::kCmdAddMusicFiles, MainDialog::kCmdAddMusicFolder, MainDialog::kCmdImportCD,
-    MainDialog::kCmdAddPlaylist, MainDialog::kCmdImportITunes, MainDialog::kCmdRemoveFiles,
-    MainDialog::kCmdClearFiles, MainDialog::kCmdExportLibrary, MainCommand::kAddToDeckA, MainCommand::kAddToDeckB,
-    MainCommand::kAddToFreestDeck, MainDialog::kCmdEditComment,
-    MainDialog::kCmdEditPlayCount, MainCommand::kContextMenu,
-    MainDialog::kCmdOpenTrackLocation,
-    MainDialog::kCmdValidatePlaylist, MainDialog::kCmdSetTrackFilePaths, MainDialog::kCmdCacheTracks,
-    MainCommand::kPreferences,
-    MainDialog::kCmdStartBackgroundUpdate, MainDialog::kCmdStopBackgroundUpdate,
+    MainCommand::kAddToDeckA, MainCommand::kAddToDeckB, MainCommand::kAddToFreestDeck, MainDialog::kCmdCacheTracks,
+    MainCommand::kPreferences, MainDialog::kCmdStartBackgroundUpdate, MainDialog::kCmdStopBackgroundUpdate,
 };
 
 MainDialogHandlers& NobodyYet()
@@ -105,34 +98,14 @@ void MainDialog::AddSelectedTrackToDeck(int deck)
 void MainDialog::DispatchCommand(int id)
 {
     MainDialogHandlers& h = Handlers();
-    const long firstRow = m_libraryView != nullptr ? m_libraryView->FirstSelectedRow() : -1;
-    // Safe Live Mode's refusal while any deck plays.
-    auto refusedWhilePlaying = [&] { return GetSafeLiveMode().RefusesWhilePlaying(); };
     switch (id) {
     // Audio library.
-    case kCmdAddMusicFiles: h.CmBrowseLoadFiles(); break;
-    case kCmdAddMusicFolder: h.CmBrowseLoadFolder(); break;
-    case kCmdImportCD: h.CmAddCD(); break;
-    case kCmdAddPlaylist: h.CmBrowseLoadPlaylist(); break;
-    case kCmdImportITunes: h.CmBrowseItunesPlaylists(); break;
-    case kCmdRemoveFiles: h.CmRemoveSelectedPlaylistFiles(); break;
-    case kCmdClearFiles:
-        if (!refusedWhilePlaying())
-            h.CmClearFiles();
-        break;
-    case kCmdExportLibrary: h.CmExportAudioPlaylist(); break;
     case MainCommand::kAddToDeckA: AddSelectedTrackToDeck(0); break;
     case MainCommand::kAddToDeckB: AddSelectedTrackToDeck(1); break;
     case MainCommand::kAddToFreestDeck:
         if (const int freest = h.FindFreestDeck(); freest == 0 || freest == 1)
             AddSelectedTrackToDeck(freest);
         break;
-    case kCmdEditComment: h.CmLVEditCommentWithDialog(firstRow); break;
-    case kCmdEditPlayCount: h.CmLVEditPlaycountWithDialog(firstRow); break;
-    case MainCommand::kContextMenu: CmContextMenu(); break;
-    case kCmdOpenTrackLocation: h.CmOpenTrackLocation(); break;
-    case kCmdValidatePlaylist: h.CmValidatePlaylist(); break;
-    case kCmdSetTrackFilePaths: h.CmResolveSelectedFilePaths(); break;
     case kCmdCacheTracks: h.CmCacheSelectedFiles(); break;
     // Console.
     // Other.

@@ -129,6 +129,11 @@ VAudioLibraryGui& MainDialog::GetVisibleLibraryGui()
     return m_audioLibraryGui;
 }
 
+long MainDialog::FirstSelectedLibraryRow() const
+{
+    return m_libraryView != nullptr ? m_libraryView->FirstSelectedRow() : -1;
+}
+
 namespace {
 
 // The list the commands act on: the visible library panel.
@@ -210,22 +215,14 @@ void MainDialog::ShowAudioLibraryTab()
 
 bool MainDialog::HandleAudioLibraryMessage(int id, long a, long b)
 {
+    // The list's own messages are the audio library feature's rows.
     switch (id) {
     case kMessageComment:
-        CmSetTrackComment(int(a), reinterpret_cast<const char*>(b));
-        return true;
     case kMessagePlayCount:
-        CmSetTrackPlaycount(int(a), reinterpret_cast<const char*>(b));
-        return true;
     case kMessageRowsDropped:
-        MoveAudioPlaylistItems(int(a), int(b));
-        return true;
     case kMessageSearchChanged:
-        RefreshAudioLibrary();
-        return true;
     case kMessageSortCompleted:
-        CmAudioSortCompleted();
-        return true;
+        return m_commandTable.Deliver(id, a, b);
     default:
         return false;
     }
@@ -471,28 +468,6 @@ void MainDialog::CheckPlaylistFilesValid(LPlayList& list)
 {
     for (LPlayItem* item = list.GetFirst(); item; item = item->next)
         item->Attributes().SetString("filepathvalid", FileExists(item->GetPath()) ? "1" : "0");
-}
-
-void MainDialog::CmValidatePlaylist()
-{
-    CheckPlaylistFilesValid(m_audioLibrary);
-    RefreshAudioLibrary();
-    // Said either way: a check that finds everything must not look like one
-    // that did nothing.
-    int tracks = 0, missing = 0;
-    for (const LPlayItem* item = m_audioLibrary.GetFirst(); item; item = item->next) {
-        ++tracks;
-        if (std::strcmp(item->Attributes().GetParm("filepathvalid", "1"), "0") == 0)
-            ++missing;
-    }
-    char text[LInfoBarBase::kTextBytes];
-    if (missing == 0)
-        std::snprintf(text, sizeof text, "All %d track%s in the audio library %s found.", tracks,
-                      tracks == 1 ? "" : "s", tracks == 1 ? "was" : "were");
-    else
-        std::snprintf(text, sizeof text, "%d of %d tracks in the audio library %s not found; %s marked in the list.",
-                      missing, tracks, missing == 1 ? "was" : "were", missing == 1 ? "it is" : "they are");
-    TellInInfoBar(text, "library files checked");
 }
 
 LPlayItem* MainDialog::LibraryItemOfRow(VAudioLibraryGui& gui, int row)

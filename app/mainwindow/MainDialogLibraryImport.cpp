@@ -18,7 +18,6 @@
 
 #include "MainDuplicateCheck.h"
 #include "MainTrackProbes.h"
-#include "MainWindowHandlers.h"
 
 #include "DJAddToLibrary.h"
 #include "LPlayListText.h"
@@ -736,85 +735,10 @@ void MainDialog::CmBrowseItunesPlaylists()
     }
 }
 
-// ---- the library commands of the dispatch
-
-void MainWindowHandlers::CmBrowseLoadFiles()
+// A new file for each selected track of the list in use.
+void MainDialog::CmResolveSelectedLibraryPaths()
 {
-    m_main.CmBrowseLoadFiles();
-}
-
-void MainWindowHandlers::CmBrowseLoadFolder()
-{
-    m_main.CmBrowseLoadFolder();
-}
-
-void MainWindowHandlers::CmBrowseLoadPlaylist()
-{
-    m_main.CmBrowseLoadPlaylist();
-}
-
-void MainWindowHandlers::CmBrowseItunesPlaylists()
-{
-    m_main.CmBrowseItunesPlaylists();
-}
-
-void MainWindowHandlers::CmRemoveSelectedPlaylistFiles()
-{
-    m_main.CmRemoveSelectedPlaylistFiles();
-}
-
-void MainWindowHandlers::CmClearFiles()
-{
-    m_main.CmClearFiles();
-}
-
-void MainWindowHandlers::CmExportAudioPlaylist()
-{
-    m_main.CmExportAudioPlaylist();
-}
-
-void MainWindowHandlers::CmLVEditCommentWithDialog(long row)
-{
-    m_main.CmLVEditCommentWithDialog(m_main.GetVisibleLibraryGui(), int(row));
-}
-
-void MainWindowHandlers::CmLVEditPlaycountWithDialog(long row)
-{
-    m_main.CmLVEditPlaycountWithDialog(m_main.GetVisibleLibraryGui(), int(row));
-}
-
-void MainWindowHandlers::CmOpenTrackLocation()
-{
-    m_main.CmOpenTrackLocation();
-}
-
-void MainWindowHandlers::CmValidatePlaylist()
-{
-    m_main.CmValidatePlaylist();
-}
-
-void MainWindowHandlers::CmResolveSelectedFilePaths()
-{
-    VAudioLibraryGui& gui = m_main.GetVisibleLibraryGui();
-    m_main.CmResolveSelectedFilePaths(gui, gui.GetListId(), m_main.GetAudioLibrary(), kAudioFilter);
-    m_main.RefreshAudioLibrary();
-}
-
-void MainWindowHandlers::EvFilesDroppedOnPlaylist(const void* files)
-{
-    if (files != nullptr)
-        m_main.EvFilesDroppedOnPlaylist(*static_cast<LDroppedFileData*>(const_cast<void*>(files)));
-}
-
-void MainWindowHandlers::IncreasePlayCount(long itemId)
-{
-    VAudioLibraryGui& gui = m_main.GetVisibleLibraryGui();
-    LListView* list = gui.GetList();
-    const int row = list ? list->FindItemData(uint32_t(itemId)) : -1;
-    if (row >= 0) {
-        m_main.IncreasePlayCount(row);
-    } else if (LPlayItem* item = m_main.GetAudioLibrary().FindByOrder(int(itemId))) {
-        // Hidden by the search: counted all the same.
-        item->Attributes().SetInt("playtimes", libraryrows::NextPlayCount(item->Attributes().GetParm("playtimes", "0")));
-    }
+    VAudioLibraryGui& gui = GetVisibleLibraryGui();
+    CmResolveSelectedFilePaths(gui, gui.GetListId(), GetAudioLibrary(), kAudioFilter);
+    RefreshAudioLibrary();
 }

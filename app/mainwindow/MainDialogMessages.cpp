@@ -95,7 +95,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
     CommandState& state = m_commandState;
     const int deck = IsDeck(a) ? int(a) : 0;
     const long loadedItem = IsDeck(a) ? state.loadedItem[a] : -1;
-    const char* text = reinterpret_cast<const char*>(b);
     switch (id) {
     case kMessageDeckUnloaded:
         if (loadedItem >= 0 && m_libraryView != nullptr)
@@ -120,11 +119,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
             h.CmSettingsAtPage(1);
         break;
     }
-    case kMessageTrackComment: h.CmSetTrackComment(a, text); break;
-    case kMessageCountPlay: h.IncreasePlayCount(IsDeck(a) ? DeckLibraryId(deck, "its play count was") : -1); break;
-    case kMessageTrackPlayCount: h.CmSetTrackPlaycount(a, text); break;
-    case kMessageMoveLibraryRows: h.MoveAudioPlaylistItems(a, b); break;
-    case kMessageFilesDroppedOnLibrary: h.EvFilesDroppedOnPlaylist(reinterpret_cast<const void*>(a)); break;
     case kMessageTrackDragStart:
         for (DJDeckGUI* p : m_cmdDecks)
             if (p != nullptr)
@@ -132,9 +126,7 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         break;
     case kMessageTrackDragMove: h.EvTrackDragging(a, b); break;
     case kMessageTrackDragEnd: h.EvTrackDragFinish(a, b); break;
-    case kMessageLibrarySearchChanged: h.RefreshAudioLibrary(); break;
     case kMessageAddTrackToDeck: h.CmAddTrackToDeck(deck, b); break;
-    case kMessageLibrarySortCompleted: h.CmAudioSortCompleted(); break;
     default: // 21, 73, 74, 83 and every other id: nothing
         break;
     }

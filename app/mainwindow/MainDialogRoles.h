@@ -50,29 +50,8 @@ public:
     virtual void FillMenuSnapshot(MenuSnapshot&) { }
 
     // Library (the active list's selection is read through MainLibraryView).
-    virtual void CmBrowseLoadFiles() { NotBuilt("CmBrowseLoadFiles"); }
-    virtual void CmBrowseLoadFolder() { NotBuilt("CmBrowseLoadFolder"); }
-    virtual void CmBrowseLoadPlaylist() { NotBuilt("CmBrowseLoadPlaylist"); }
-    virtual void CmBrowseItunesPlaylists() { NotBuilt("CmBrowseItunesPlaylists"); }
-    virtual void CmRemoveSelectedPlaylistFiles() { NotBuilt("CmRemoveSelectedPlaylistFiles"); }
-    virtual void CmClearFiles() { NotBuilt("CmClearFiles"); }
-    virtual void CmExportAudioPlaylist() { NotBuilt("CmExportAudioPlaylist"); }
-    virtual void CmLVEditCommentWithDialog(long row) { NotBuilt("CmLVEditCommentWithDialog", { row }); }
-    virtual void CmLVEditPlaycountWithDialog(long row) { NotBuilt("CmLVEditPlaycountWithDialog", { row }); }
-    virtual void CmOpenTrackLocation() { NotBuilt("CmOpenTrackLocation"); }
-    // CheckPlaylistFilesValid on the audio library, then RefreshAudioLibrary.
-    virtual void CmValidatePlaylist() { NotBuilt("CmValidatePlaylist"); }
-    // CmResolveSelectedFilePaths on the active list, then RefreshAudioLibrary.
-    virtual void CmResolveSelectedFilePaths() { NotBuilt("CmResolveSelectedFilePaths"); }
     virtual void CmCacheSelectedFiles() { NotBuilt("CmCacheSelectedFiles"); }
     virtual bool CanAnySelectedTracksBeCached() { return false; }
-    virtual void CmSetTrackComment(long row, const char* text) { NotBuilt("CmSetTrackComment", { row, Text(text) }); }
-    virtual void CmSetTrackPlaycount(long row, const char* text) { NotBuilt("CmSetTrackPlaycount", { row, Text(text) }); }
-    virtual void MoveAudioPlaylistItems(long from, long to) { NotBuilt("MoveAudioPlaylistItems", { from, to }); }
-    virtual void EvFilesDroppedOnPlaylist(const void* files) { NotBuilt("EvFilesDroppedOnPlaylist", { Ptr(files) }); }
-    virtual void RefreshAudioLibrary() { NotBuilt("RefreshAudioLibrary"); }
-    virtual void CmAudioSortCompleted() { NotBuilt("CmAudioSortCompleted"); }
-    virtual void IncreasePlayCount(long itemId) { NotBuilt("IncreasePlayCount", { itemId }); }
 
     // Loading (11.113) and CD import.
     virtual void CmAddTrackToDeck(int deck, long itemId) { NotBuilt("CmAddTrackToDeck", { deck, itemId }); }
@@ -81,7 +60,6 @@ public:
     virtual void StopConverting(int deck) { NotBuilt("StopConverting", { deck }); }
     virtual void EvTrackDragging(long x, long y) { NotBuilt("EvTrackDragging", { x, y }); }
     virtual void EvTrackDragFinish(long x, long y) { NotBuilt("EvTrackDragFinish", { x, y }); }
-    virtual void CmAddCD() { NotBuilt("CmAddCD"); }
 
     // Transport and mixer.
     virtual void CmPlayDeck(int deck) { NotBuilt("CmPlayDeck", { deck }); }

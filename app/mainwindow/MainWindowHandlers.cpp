@@ -31,11 +31,6 @@ bool MainWindowHandlers::SelectTabWithDataTag(int tag)
     return true;
 }
 
-void MainWindowHandlers::CmAddCD()
-{
-    m_main.CmAddCD();
-}
-
 void MainWindowHandlers::EvTutorialEvents(long step)
 {
     m_main.EvTutorialEvents(int(step));
@@ -138,31 +133,6 @@ const LKeyToCommandMap* MainWindowKeyMap::Map(unsigned long& count)
     }
     count = m_keys.size();
     return m_keys.data();
-}
-
-void MainWindowHandlers::CmSetTrackComment(long row, const char* text)
-{
-    m_main.CmSetTrackComment(int(row), text);
-}
-
-void MainWindowHandlers::CmSetTrackPlaycount(long row, const char* text)
-{
-    m_main.CmSetTrackPlaycount(int(row), text);
-}
-
-void MainWindowHandlers::MoveAudioPlaylistItems(long from, long to)
-{
-    m_main.MoveAudioPlaylistItems(int(from), int(to));
-}
-
-void MainWindowHandlers::RefreshAudioLibrary()
-{
-    m_main.RefreshAudioLibrary();
-}
-
-void MainWindowHandlers::CmAudioSortCompleted()
-{
-    m_main.CmAudioSortCompleted();
 }
 
 bool MainAudioLibraryTab::InitPanel(LWindow& host)

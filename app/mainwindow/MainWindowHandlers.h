@@ -20,13 +20,6 @@ public:
     bool SelectTabWithDataTag(int tag) override;
     void EvTutorialEvents(long step) override;
 
-    // The library list's own messages.
-    void CmSetTrackComment(long row, const char* text) override;
-    void CmSetTrackPlaycount(long row, const char* text) override;
-    void MoveAudioPlaylistItems(long from, long to) override;
-    void RefreshAudioLibrary() override;
-    void CmAudioSortCompleted() override;
-
     // ---- loading tracks, track cache, BPM front end and drag and drop
     void CmAddTrackToDeck(int deck, long itemId) override;
     int FindFreestDeck() override;
@@ -43,23 +36,6 @@ public:
     void CmClearDeck(int deck) override;
     void CmDeckPitch(int deck, long pitch) override;
     // ---- end of deck transport, cue points, pitch and crossfade
-    // ---- library commands
-    void CmBrowseLoadFiles() override;
-    void CmBrowseLoadFolder() override;
-    void CmBrowseLoadPlaylist() override;
-    void CmBrowseItunesPlaylists() override;
-    void CmRemoveSelectedPlaylistFiles() override;
-    void CmClearFiles() override;
-    void CmExportAudioPlaylist() override;
-    void CmLVEditCommentWithDialog(long row) override;
-    void CmLVEditPlaycountWithDialog(long row) override;
-    void CmOpenTrackLocation() override;
-    void CmValidatePlaylist() override;
-    void CmResolveSelectedFilePaths() override;
-    void EvFilesDroppedOnPlaylist(const void* files) override;
-    void IncreasePlayCount(long itemId) override;
-    void CmAddCD() override;
-    // ---- end of library commands
     // ---- sound clips and the companion editor (MainDialogClips.cpp, MainAudioEditor.cpp)
     void FillMenuSnapshot(MenuSnapshot& s) override;
     void EvClipGUIUpdate() override;

@@ -4,6 +4,7 @@
 // real toolkit the Safe Live Mode key and the shuffle item lighting the
 // console strip.
 #include "DJConsoleGUI.h"
+#include "LFileNavigationDialog.h"
 #include "LMenu.h"
 #include "MainMenuTable.h"
 #include "MidiInputFeature.h"
@@ -48,24 +49,14 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
         int id;
         Calls expected;
     } rows[] = {
-        { 1397, { "CmBrowseLoadFiles()" } },
-        { 1400, { "CmBrowseLoadFolder()" } },
-        { 1402, { "CmAddCD()" } },
-        { 1403, { "CmBrowseLoadPlaylist()" } },
-        { 1693, { "CmBrowseItunesPlaylists()" } },
-        { 1406, { "CmRemoveSelectedPlaylistFiles()" } },
-        { 1407, { "CmClearFiles()" } },
-        { 1408, { "CmExportAudioPlaylist()" } },
+        // The audio library's commands (1397, 1400, 1402, 1403, 1406-1408,
+        // 1418, 1419, 1421, 1432, 1693, 1862, 1863) are the library feature's
+        // rows: LibraryCommands_test, and LibraryDeckTracks on the window.
         { 1411, { "CmAddTrackToDeck(0,3)" } },
         { 1412, { "CmAddTrackToDeck(1,3)" } },
         { 1422, { "FindFreestDeck()", "CmAddTrackToDeck(1,3)" } },
-        { 1418, { "CmLVEditCommentWithDialog(3)" } },
-        { 1419, { "CmLVEditPlaycountWithDialog(3)" } },
-        { 1432, { "CmOpenTrackLocation()" } },
         // Edit BPM (1417), the scan (1746) and the reset (1747) are the BPM
         // front end's rows: BpmFrontEnd_test, and BPMFrontEnd on the engine.
-        { 1862, { "CmValidatePlaylist()" } },
-        { 1863, { "CmResolveSelectedFilePaths()" } },
         { 1866, { "CmCacheSelectedFiles()" } },
         // Feed To Deck A, B and None (1867-1869) are autoplay's rows: DeckAutoplay_test.
         // The sample list's commands (1398, 1399, 1401, 1404, 1405, 1409,
@@ -110,6 +101,9 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
 
 TEST_F(MainCommands, ACommandFromTheMenuIsRefreshedOnce)
 {
+    // Add Music File(s) opens the file chooser: the user cancels it.
+    const LFileNavigationDialog::Chooser chooser = LFileNavigationDialog::GetChooser();
+    LFileNavigationDialog::SetChooser([](LFileNavigationDialog&, LWindow*) { return LFileNavigationDialog::Answer{}; });
     for (int id : { 1397, 1872, 9999, MainCommand::kShuffle }) {
         SCOPED_TRACE(id);
         main.refreshes = 0;
@@ -119,6 +113,7 @@ TEST_F(MainCommands, ACommandFromTheMenuIsRefreshedOnce)
         main.DeliverCommand(record);
         EXPECT_EQ(main.refreshes, 1);
     }
+    LFileNavigationDialog::SetChooser(chooser);
 }
 
 // The crossfader keys' steps and ends are the mixer's: Mixer_test over fake

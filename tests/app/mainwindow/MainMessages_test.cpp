@@ -86,19 +86,16 @@ TEST_F(MainMessages, EachIdReachesItsHandler)
         { 5, 1, 0, { "StopConverting(1)" }, 0 },
         { 5, 9, 0, {}, 0 },
         { 6, 0, 0, {}, 1 },
-        { 16, 1, 0, { "IncreasePlayCount(7)" }, 0 },
-        { 16, 0, 0, { "IncreasePlayCount(-1)" }, 0 },
+        // The library list's 14, 16, 38, 39, 42, 46 and 64 are the audio
+        // library's rows: LibraryCommands_test, and LibraryDeckTracks on the window.
         // The sample panel's 19, 20, 22-30, 32, 47 and 53 are the samples
         // feature's rows: Samples_test, and ClipCommands on the engine.
-        { 39, 2, 5, { "MoveAudioPlaylistItems(2,5)" }, 0 },
         // 40 (a row's Feed To cell) is autoplay's: DeckAutoplay_test.
         { 44, 10, 20, { "EvTrackDragging(10,20)" }, 0 },
         { 45, 10, 20, { "EvTrackDragFinish(10,20)" }, 0 },
-        { 46, 0, 0, { "RefreshAudioLibrary()" }, 0 },
         // 51 (the tutorial) is the deck display's row, as are 6 above and 8,
         // 11, 36, 48, 52, 69 and 87: DeckDisplay_test takes them to its ports.
         { 59, 0, 12, { "CmAddTrackToDeck(0,12)" }, 0 },
-        { 64, 0, 0, { "CmAudioSortCompleted()" }, 0 },
         // The video panels' messages (49, 56, 57, 65-68, 70, 71) are the
         // video feature's: VideoFeature_test.
         // 2 (cue moved), 58 (save the cue points), 106-109, 111-113 and 117
@@ -145,8 +142,8 @@ TEST_F(MainMessages, PointerSizedValuesArriveWhole)
 {
     const long big = long(1) << 40;
     handlers.calls.clear();
-    main.SendInterWinMessage(39, big, big + 1);
-    EXPECT_EQ(handlers.calls, (Calls { "MoveAudioPlaylistItems(1099511627776,1099511627777)" }));
+    main.SendInterWinMessage(44, big, big + 1);
+    EXPECT_EQ(handlers.calls, (Calls { "EvTrackDragging(1099511627776,1099511627777)" }));
     // A MIDI event, by its address, runs the command in the low bits:
     // Scratch Mode On/Off of deck A. (The event's copy: Input_test.)
     MainMidiEvent event;
@@ -165,12 +162,16 @@ TEST_F(MainMessages, MessagesCarryingAddressesAreTakenOnlyWhenSent)
     handlers.calls.clear();
     for (int id : { 14, 38, 42, 10 })
         main.PostInterWinMessage(id, 1, address);
-    main.PostInterWinMessage(39, 1, 2); // a posted message without an address
+    main.PostInterWinMessage(44, 1, 2); // a posted message without an address
     ASSERT_TRUE(RunLoopUntil([&] { return !handlers.calls.empty(); }));
-    EXPECT_EQ(handlers.calls, (Calls { "MoveAudioPlaylistItems(1,2)" }));
+    EXPECT_EQ(handlers.calls, (Calls { "EvTrackDragging(1,2)" }));
     handlers.calls.clear();
-    main.SendInterWinMessage(14, 1, address);
-    EXPECT_EQ(handlers.calls, (Calls { "CmSetTrackComment(1," + std::to_string(address) + ")" }));
+    MainMidiEvent event;
+    event.status = 0x90;
+    event.data1 = 0x24;
+    event.data2 = 0x7F;
+    main.SendInterWinMessage(10, 0x10000 + 1433, reinterpret_cast<long>(&event));
+    EXPECT_EQ(handlers.calls, (Calls { "ProcessMidiCommand(1433,9360,127)" }));
 }
 
 TEST_F(MainMessages, ADeckLeavingFreesItsLibraryRow)
