@@ -505,7 +505,7 @@ public:
     void CmResolveSelectedLibraryPaths() override;
     void RefreshAudioLibrary() override;
     void ShowFeedToColumn(bool on) override;
-    VSoundClipGUI& SoundClipsInUse() override override;
+    VSoundClipGUI& SoundClipsInUse() override;
     void MoveAudioPlaylistItems(int from, int to) override;
     void CmAudioSortCompleted() override;
     // The selected rows' items of the visible panel, in row order.
