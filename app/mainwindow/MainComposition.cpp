@@ -28,7 +28,8 @@ MainComposition::MainComposition(MainDialog& window, CommandTable& table)
     // A refused row is reported by the table itself, at start-up.
     deckTransport = std::make_unique<MainDeckTransport>(window);
     deckTransport->Transport().Register(table);
-    mixer = std::make_unique<MainMixer>(window);
+    mixer = std::make_unique<MainMixer>(window, window, window, window, window, window, window.State(),
+                                        window.GetDeckControls(), window);
     mixer->Feature().Register(table);
     deckPitch = std::make_unique<MainDeckPitch>(window);
     deckPitch->Pitch().Register(table);
@@ -36,11 +37,14 @@ MainComposition::MainComposition(MainDialog& window, CommandTable& table)
     safeLive->Mode().Register(table);
     deckCues = std::make_unique<MainDeckCues>(window);
     deckCues->Cues().Register(table);
-    samples = std::make_unique<MainSamples>(window);
+    samples = std::make_unique<MainSamples>(window, window, window.GetConsole(), window.GetConsoleStrip());
     samples->Feature().Register(table);
     deckAutoplay = std::make_unique<MainDeckAutoplay>(window);
     deckAutoplay->Autoplay().Register(table);
-    effectsFeature = std::make_unique<MainEffectsFeature>(window);
+    effectsFeature = std::make_unique<MainEffectsFeature>(window, window, window, window.GetEffectsState(),
+                                                          window.GetFloatingEffects(), window.GetInfoBarNotes(),
+                                                          window.GetConsoleStrip(), window,
+                                                          MainDialog::kLibraryRestoredText);
     effectsFeature->Feature().Register(table);
 }
 
@@ -48,6 +52,6 @@ MainComposition::~MainComposition() = default;
 
 void MainComposition::AddVideo(MainDialog& window, CommandTable& table)
 {
-    videoFeature = std::make_unique<MainVideoFeature>(window);
+    videoFeature = std::make_unique<MainVideoFeature>(window.GetVideo(), window);
     videoFeature->Feature().Register(table);
 }

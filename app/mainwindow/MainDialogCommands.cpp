@@ -166,7 +166,7 @@ void MainDialog::Command(int id, int value)
 
 bool MainDialog::WindowCommand(int id)
 {
-    if (maindebugquestion::HandleCommand(*this, id))
+    if (maindebugquestion::HandleCommand(m_notes, id))
         return true;
     if (id >= LHelpLinks::kFirstLinkId && id <= LHelpLinks::kLastLinkId) {
         m_helpLinks._HandleCommand(id);

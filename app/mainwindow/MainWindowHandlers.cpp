@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "MainAudioEditor.h"
 #include "MainDialog.h"
 #include "MainDialogVideo.h"
 #include "MainMenuTable.h"
@@ -11,6 +12,8 @@
 #include "VKeyCommands.h"
 
 #include "LProcessInterfaceVoid.h"
+
+#include "LRelatedPrograms.h"
 
 bool MainWindowHandlers::Provides(MainRole role) const
 {
@@ -222,4 +225,31 @@ void MainWindowHandlers::ProcessMidiCommand(int command, const MainMidiEvent& ev
     midi.data2 = event.data2;
     midi.timeMs = static_cast<int32_t>(event.milliseconds);
     m_main.ProcessMidiCommand(command, midi);
+}
+
+// ---- the dispatch's editor actions
+
+void MainWindowHandlers::LaunchProgram(int command)
+{
+    if (command == MainCommand::kRunTovik) {
+        m_main.GetAudioEditor().CmRunEditor();
+        return;
+    }
+    // One of the maker's programs per item.
+    static constexpr struct {
+        int command;
+        const char* buildKey;
+    } kPrograms[] = { { MainCommand::kCmdRunMarrow, "Marrow" },
+                      { MainCommand::kCmdRunSayleRecorder, "SayleRecorder" },
+                      { MainCommand::kCmdRunQuillet, "Quillet" },
+                      { MainCommand::kCmdRunBrannock, "Brannock" },
+                      { MainCommand::kCmdRunFerrule, "Ferrule" } };
+    for (const auto& program : kPrograms)
+        if (program.command == command)
+            LRelatedLaunchProgram(m_main, program.buildKey);
+}
+
+void MainWindowHandlers::CmEditWithTovik()
+{
+    m_main.GetAudioEditor().CmEditWithTovik();
 }

@@ -143,9 +143,8 @@ TEST(IncludeCircles, FindsACircleAndOnlyACircle)
 // feature that reaches the window through ports. A part no longer in one
 // must leave this list too, so the list never claims more than is true.
 const std::set<std::string> kPartsInACircle = {
-    "MainAudioEditor", "MainComposition", "MainDebugQuestion", "MainDeckAutoplay", "MainDeckCues", "MainDeckPitch",
-    "MainDeckTransport", "MainDialog", "MainDialogKeyHost", "MainDialogKeysAndMidi", "MainDialogMidiHost",
-    "MainDialogVideo", "MainEffectsFeature", "MainMixer", "MainSafeLive", "MainSampleList", "MainSamples",
+    "MainComposition", "MainDeckAutoplay", "MainDeckCues", "MainDeckPitch", "MainDeckTransport", "MainDialog",
+    "MainDialogKeyHost", "MainDialogKeysAndMidi", "MainDialogMidiHost", "MainDialogVideo", "MainSafeLive",
     "MainVideoFeature", "MainWindowHandlers",
 };
 
