@@ -13,12 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "MainAutoplay.h"
-#include "MainDialog.h"
-#include "MainMenuTable.h"
+#include "MainDialogRoles.h"
 #include "MainSampleList.h"
-#include "MainWindowHandlers.h"
 
+#include "LPlayList.h"
 #include "LPlayListText.h"
 #include "VLibraryRows.h"
 
@@ -33,17 +31,17 @@
 #include "DJOpenTrack.h"
 #include "FileConversion.h"
 #include "FileConverter.h"
-#include "LProcessBPMDetectionData.h"
 #include "SoundClip.h"
 #include "VBPMDatabase.h"
 #include "VBPMManager.h"
+
+#include "DJConsoleGUI.h"
 
 #include "LAlert.h"
 #include "LProgressDialog.h"
 
 #include "DefaultApplication.h"
 
-#include "LRelatedPrograms.h"
 #include "LStockDialog.h"
 
 namespace audioeditor {
@@ -224,7 +222,7 @@ void MainAudioEditor::ReportEditorFailure(LWindow* parent, const std::string& te
 {
     LAlert alert(parent, text.c_str(), "Run Tovik");
     alert.type = LAlert::kStop;
-    m_main.RunAlert(alert);
+    m_status.RunAlert(alert);
 }
 
 void MainAudioEditor::ShowWaiting(LProgressDialog& dialog)
@@ -317,7 +315,7 @@ bool MainAudioEditor::LLaunchTovik(LWindow* parent, const char* path, bool wait)
 
 void MainAudioEditor::CmEditWithTovik()
 {
-    LWindow* parent = m_main.GetAlertParent();
+    LWindow* parent = m_status.AlertParent();
     const std::string cache = Setting("Settings", "CacheYesNo");
     if (!cache.empty() && cache[0] == '0') {
         LAlert alert(parent,
@@ -326,27 +324,27 @@ void MainAudioEditor::CmEditWithTovik()
                      "this feature, please open the Vorn DJ settings dialog and select \"Cache Converted Files\"",
                      "No cache available");
         alert.type = LAlert::kNote;
-        m_main.RunAlert(alert);
+        m_status.RunAlert(alert);
         return;
     }
-    MainLibraryView* view = m_main.m_libraryView;
+    MainLibraryView* view = m_library.LibraryView();
     const long row = view != nullptr ? view->FirstSelectedRow() : -1;
     const long id = row >= 0 ? view->ItemIdOfRow(row) : -1;
     if (id < 0)
         return;
-    const bool autoplay = m_main.GetAutoplay().Mode() != 0;
+    const bool autoplay = m_tempos.AutoplayMode() != 0;
     if (autoplay)
-        m_main.SetAutoPlay(false);
+        m_mixing.SetAutoPlay(false);
     struct Restore {
-        MainDialog& main;
+        ShellMixing& mixing;
         bool on;
         ~Restore()
         {
             if (on)
-                main.SetAutoPlay(true);
+                mixing.SetAutoPlay(true);
         }
-    } restore{ m_main, autoplay };
-    LPlayItem* item = m_main.FindLibraryItem(int(id));
+    } restore{ m_mixing, autoplay };
+    LPlayItem* item = m_library.FindLibraryItem(int(id));
     if (item == nullptr)
         return;
     const std::string original = item->GetPath();
@@ -359,7 +357,7 @@ void MainAudioEditor::CmEditWithTovik()
     bool cleared[2] = { false, false };
     bool asked = false;
     for (int deck = 0; deck < 2; ++deck) {
-        const DJDeck* engineDeck = m_main.GetConsole().GetDeck(DJDeckPosition(deck));
+        const DJDeck* engineDeck = m_parts.console.GetDeck(DJDeckPosition(deck));
         if (engineDeck == nullptr || !engineDeck->IsLoaded() ||
             std::strncmp(engineDeck->GetSourcePath(), original.c_str(), kMaxPathBytes) != 0)
             continue;
@@ -372,13 +370,13 @@ void MainAudioEditor::CmEditWithTovik()
             std::snprintf(alert.buttonText[0], sizeof alert.buttonText[0], "%s", "Reset and Continue");
             std::snprintf(alert.buttonText[1], sizeof alert.buttonText[1], "%s", "Cancel");
             asked = true;
-            if (m_main.RunAlert(alert) != 1)
+            if (m_status.RunAlert(alert) != 1)
                 return;
         }
-        m_main.Handlers().CmClearDeck(deck);
+        m_library.ClearDeckForEdit(deck);
         cleared[deck] = true;
     }
-    VBPMManager& queue = m_main.GetBPMQueue();
+    VBPMManager& queue = m_tempos.GetBPMQueue();
     bool rescan = false;
     if (queue.IsTrackActive(original.c_str()) || queue.IsTrackWaiting(original.c_str())) {
         queue.DeleteFromBPMQueue(original.c_str());
@@ -393,7 +391,7 @@ void MainAudioEditor::CmEditWithTovik()
         const int ms = int((length / 44100) * 1000 + ((length % 44100) * 1000) / 44100);
         char text[kSoundTimeTextBytes] = "";
         LSoundTime(ms)._GetTextHMMSSF(text);
-        m_main.SetLibraryCell(int(id), libraryrows::kLength, text);
+        m_library.SetLibraryCell(int(id), libraryrows::kLength, text);
     }
     if (queue.DoesDataRecordExist(original.c_str()))
         rescan = true;
@@ -401,31 +399,27 @@ void MainAudioEditor::CmEditWithTovik()
     item->SetPath(cached);
     if (rescan) {
         const bool userEdited = queue.IsBPMUserEdited(cached);
-        LProcessBPMDetectionData record;
-        queue.AddToBPMQueue(cached, record, &m_main.GetLoadNotifyHandler(),
-                            cleared[0] || cleared[1] ? MainDialog::kBPMPriorityDeck : MainDialog::kBPMPriorityLibrary,
-                            false, true);
+        m_tempos.RequeueEditedTrack(cached, cleared[0] || cleared[1]);
         if (!userEdited) {
             item->Attributes().SetString("bpm", "0.0");
-            m_main.SetLibraryCell(int(id), libraryrows::kBPM, "--");
+            m_library.SetLibraryCell(int(id), libraryrows::kBPM, "--");
         }
-        m_main.TimerSet(MainDialog::kTimerBPMProgress, MainDialog::kBPMProgressMs);
     }
     for (int deck = 0; deck < 2; ++deck)
         if (cleared[deck])
-            m_main.CmLoadAudioPlaylistTrackToDeck(deck, int(id));
-    m_main.LibraryChanged();
+            m_library.CmLoadAudioPlaylistTrackToDeck(deck, int(id));
+    m_library.LibraryChanged();
 }
 
 void MainAudioEditor::CmRunEditor()
 {
     ReapDetached();
-    MainLibraryView* view = m_main.m_libraryView;
+    MainLibraryView* view = m_library.LibraryView();
     if (view != nullptr && view->FirstSelectedRow() >= 0) {
         CmEditWithTovik();
         return;
     }
-    LWindow* parent = m_main.GetAlertParent();
+    LWindow* parent = m_status.AlertParent();
     std::string why;
     const int fd = audioeditor::ConnectToEditor(audioeditor::SocketPath(), why);
     if (fd >= 0) {
@@ -450,31 +444,31 @@ void MainAudioEditor::CmRunEditor()
 
 void MainAudioEditor::CmEditClip()
 {
-    MainSampleList& clips = m_main.GetSampleList();
+    MainSampleList& clips = m_parts.clips;
     SoundClip* clip = clips.SelectedExistingClip();
     if (clip == nullptr)
         return;
     clip->CloseSoundSource();
-    LLaunchTovik(&m_main, clip->path.c_str(), true);
+    LLaunchTovik(&m_parts.window, clip->path.c_str(), true);
     clip->OpenSoundSource();
 }
 
 void MainAudioEditor::CmEditClipBPM()
 {
-    MainSampleList& clips = m_main.GetSampleList();
+    MainSampleList& clips = m_parts.clips;
     SoundClip* clip = clips.SelectedExistingClip();
     if (clip == nullptr)
         return;
     double bpm = clip->bpm;
     int offset = int(clip->firstBeatOffset / (clip->rate > 0 ? clip->rate : 1.0));
     const std::string path = clip->path;
-    if (!m_main.RunBPMEditDialog(clips.DialogParent(), path.c_str(), bpm, offset))
+    if (!m_tempos.RunBPMEditDialog(clips.DialogParent(), path.c_str(), bpm, offset))
         return;
-    VBPMManager& queue = m_main.GetBPMQueue();
+    VBPMManager& queue = m_tempos.GetBPMQueue();
     queue.EditBPM(path.c_str(), bpm, offset);
     queue.DeleteFromBPMQueue(path.c_str());
     // The dialog may have run long: the clip is looked up again.
-    if (SoundClip* still = m_main.GetConsole().GetSoundClips().Get(path.c_str())) {
+    if (SoundClip* still = m_parts.console.GetSoundClips().Get(path.c_str())) {
         still->SetBPM(bpm, offset);
         clips.SaveSoundClipLibrary();
     }
@@ -511,10 +505,10 @@ std::string MainAudioEditor::TakeDownloadedFile(const std::string& downloaded, s
 
 void MainAudioEditor::DownloadStockDialog()
 {
-    DJConsole& console = m_main.GetConsole();
-    MainSampleList& clips = m_main.GetSampleList();
-    if (m_main.GetConsoleStrip().IsSafeMode() && console.IsOutputRunning()) {
-        m_main.GetConsoleStrip().CmShowSafeModeBubbleTip();
+    DJConsole& console = m_parts.console;
+    MainSampleList& clips = m_parts.clips;
+    if (m_parts.strip.IsSafeMode() && console.IsOutputRunning()) {
+        m_parts.strip.CmShowSafeModeBubbleTip();
         return;
     }
     if (console.IsOutputRunning()) {
@@ -522,7 +516,7 @@ void MainAudioEditor::DownloadStockDialog()
                         "to stop playback?",
                         "Stop playback", LAlert::kNote, "Stop playback", "Cancel") != 1)
             return;
-        m_main.EvStopAudioPlayback();
+        m_mixing.EvStopAudioPlayback();
     }
     char data[kMaxPathBytes] = "";
     LFile::GetUserDataFolder(data);

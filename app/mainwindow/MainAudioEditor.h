@@ -19,9 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "MainShellPorts.h"
+
+class DJConsole;
+class DJConsoleGUI;
 class LProgressDialog;
 class LWindow;
-class MainDialog;
+class MainSampleList;
 
 namespace audioeditor {
 
@@ -53,7 +57,19 @@ std::vector<std::string> EditorArguments(const std::string& command, const char*
 
 class MainAudioEditor {
 public:
-    explicit MainAudioEditor(MainDialog& main) : m_main(main) { }
+    // The ports, the window's console and console strip, the sample list
+    // and the window (the clips' editor's parent).
+    struct Parts {
+        DJConsole& console;
+        DJConsoleGUI& strip;
+        MainSampleList& clips;
+        LWindow& window;
+    };
+    MainAudioEditor(ShellStatus& status, ShellMixing& mixing, ShellLibraryEdits& library, ShellEditorTempos& tempos,
+                    const Parts& parts)
+        : m_status(status), m_mixing(mixing), m_library(library), m_tempos(tempos), m_parts(parts)
+    {
+    }
     ~MainAudioEditor();
     MainAudioEditor(const MainAudioEditor&) = delete;
     MainAudioEditor& operator=(const MainAudioEditor&) = delete;
@@ -93,7 +109,11 @@ private:
     // Editors left running: reaped once they end, so none stays a zombie.
     void ReapDetached();
 
-    MainDialog& m_main;
+    ShellStatus& m_status;
+    ShellMixing& m_mixing;
+    ShellLibraryEdits& m_library;
+    ShellEditorTempos& m_tempos;
+    Parts m_parts;
     StockDialogRunner m_stockDialog;
     std::function<std::string()> m_defaultApplication;
     std::vector<int> m_detached;

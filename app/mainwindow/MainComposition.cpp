@@ -41,7 +41,8 @@ MainComposition::MainComposition(MainDialog& window, CommandTable& table)
     deckTransport = std::make_unique<MainDeckTransport>(window, window, window, window, window, state,
                                                         deckPitch->Pitch());
     deckTransport->Transport().Register(table);
-    mixer = std::make_unique<MainMixer>(window);
+    mixer = std::make_unique<MainMixer>(window, window, window, window, window, window, window.State(),
+                                        window.GetDeckControls(), window);
     mixer->Feature().Register(table);
     deckPitch->Pitch().Register(table);
     safeLive = std::make_unique<MainSafeLive>(window, window, state);
@@ -49,11 +50,14 @@ MainComposition::MainComposition(MainDialog& window, CommandTable& table)
     deckCues = std::make_unique<MainDeckCues>(window, window, window, window, window, state,
                                               deckTransport->Transport());
     deckCues->Cues().Register(table);
-    samples = std::make_unique<MainSamples>(window);
+    samples = std::make_unique<MainSamples>(window, window, window.GetConsole(), window.GetConsoleStrip());
     samples->Feature().Register(table);
     deckAutoplay = std::make_unique<MainDeckAutoplay>(window, window, window, window, state);
     deckAutoplay->Autoplay().Register(table);
-    effectsFeature = std::make_unique<MainEffectsFeature>(window);
+    effectsFeature = std::make_unique<MainEffectsFeature>(window, window, window, window.GetEffectsState(),
+                                                          window.GetFloatingEffects(), window.GetInfoBarNotes(),
+                                                          window.GetConsoleStrip(), window,
+                                                          MainDialog::kLibraryRestoredText);
     effectsFeature->Feature().Register(table);
     keyInput = std::make_unique<KeyInput>(window.State(), window);
     keyInput->Register(table);
@@ -73,6 +77,6 @@ MainComposition::~MainComposition() = default;
 
 void MainComposition::AddVideo(MainDialog& window, CommandTable& table)
 {
-    videoFeature = std::make_unique<MainVideoFeature>(window);
+    videoFeature = std::make_unique<MainVideoFeature>(window.GetVideo(), window);
     videoFeature->Feature().Register(table);
 }

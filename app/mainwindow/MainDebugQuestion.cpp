@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
+#include "InfoBarNotes.h"
 #include "LDebugHangDetector.h"
 #include "LMakerConsent.h"
-#include "MainDialog.h"
 
 namespace maindebugquestion {
 
@@ -23,11 +23,11 @@ InfoBarNote Question(const char* text, const char* button1, const char* button2,
 
 } // namespace
 
-bool ShowWaiting(MainDialog& main)
+bool ShowWaiting(InfoBarNotes& notes)
 {
     LDebugQuestion question;
     if (LDebugWaitingQuestion(question)) {
-        main.GetInfoBarNotes().Post(
+        notes.Post(
             Question(question.text, question.button1, question.button2, [text = std::string(question.text)] {
                 LDebugQuestion waiting;
                 return !LDebugWaitingQuestion(waiting) || text != waiting.text;
@@ -35,15 +35,15 @@ bool ShowWaiting(MainDialog& main)
         return true;
     }
     if (!LMakerConsentWaitsForWindow()) {
-        main.GetInfoBarNotes().Withdraw(kCause);
+        notes.Withdraw(kCause);
         return false;
     }
-    main.GetInfoBarNotes().Post(Question(kMakerConsentLine, kMakerConsentAllow, kMakerConsentDeny,
+    notes.Post(Question(kMakerConsentLine, kMakerConsentAllow, kMakerConsentDeny,
                                          [] { return !LMakerConsentWaitsForWindow(); }));
     return true;
 }
 
-bool HandleCommand(MainDialog& main, int id)
+bool HandleCommand(InfoBarNotes& notes, int id)
 {
     if (id != kCmdAnswer1 && id != kCmdAnswer2 && id != kCmdPutAway)
         return false;
@@ -52,7 +52,7 @@ bool HandleCommand(MainDialog& main, int id)
         LDebugAnswerQuestion(id == kCmdAnswer1 ? 1 : id == kCmdAnswer2 ? 2 : 0);
     else if (LMakerConsentWaitsForWindow())
         LMakerConsentSet(id == kCmdAnswer1); // every way out but "Allow" is a no, as in the alert
-    ShowWaiting(main);
+    ShowWaiting(notes);
     return true;
 }
 

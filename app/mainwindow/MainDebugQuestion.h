@@ -5,7 +5,7 @@
 // the decks are there at once: one line with its two answers, in turn with
 // the bar's notes, the next question (if any) once it is answered.
 
-class MainDialog;
+class InfoBarNotes;
 
 namespace maindebugquestion {
 
@@ -14,8 +14,8 @@ constexpr int kCmdAnswer2 = 1742;
 constexpr int kCmdPutAway = 1743;
 
 // Puts the first waiting question in the bar's turn; false when none waits.
-bool ShowWaiting(MainDialog& main);
+bool ShowWaiting(InfoBarNotes& notes);
 // The bar's answers: true when id was one of them.
-bool HandleCommand(MainDialog& main, int id);
+bool HandleCommand(InfoBarNotes& notes, int id);
 
 } // namespace maindebugquestion

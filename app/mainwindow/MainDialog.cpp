@@ -10,6 +10,7 @@
 #include "LRawSettingsDialog.h"
 #include "MainAudioEditor.h"
 #include "MainBpmFeature.h"
+#include "MainAutoplay.h"
 #include "MainComposition.h"
 #include "MainDeckAutoplay.h"
 #include "MainDeckPitch.h"
@@ -144,8 +145,11 @@ MainDialog::MainDialog()
     AttachCommandTargets(m_console.get(), &m_deckPanels[0], &m_deckPanels[1], &m_consoleStrip);
     InitTrackLoading();
     // The sample list takes files, dropped rows and saved deck loops as clips.
-    m_sampleList = std::make_unique<MainSampleList>(*this);
-    m_audioEditor = std::make_unique<MainAudioEditor>(*this);
+    m_sampleList = std::make_unique<MainSampleList>(
+        *this, *this, *this, *this, *m_console, m_infoRows,
+        MainSampleList::Panels { m_soundClips, m_soundClipStrip, m_floatingSamples, *this });
+    m_audioEditor = std::make_unique<MainAudioEditor>(
+        *this, *this, *this, *this, MainAudioEditor::Parts { *m_console, m_consoleStrip, *m_sampleList, *this });
     SetClipAdder(m_sampleList.get());
     InitWindowDropTargets();
     SetDeckClipTarget(m_sampleList.get());
@@ -251,6 +255,57 @@ DeckPitch& MainDialog::GetDeckPitch()
 SafeLiveMode& MainDialog::GetSafeLiveMode()
 {
     return m_features->safeLive->Mode();
+}
+
+Samples& MainDialog::GetSamples()
+{
+    return m_features->samples->Feature();
+}
+
+int MainDialog::DeckVolumeDb(int deck) const
+{
+    return GetDeckVolume(DJDeckPosition(deck)).Get();
+}
+
+void MainDialog::ForgetClipTempos(const int* ids)
+{
+    Handlers().RemoveClipsFromBPMQueue(ids);
+}
+
+void MainDialog::TellTutorial(int step)
+{
+    Handlers().EvTutorialEvents(step);
+}
+
+void MainDialog::ClearDeckForEdit(int deck)
+{
+    Handlers().CmClearDeck(deck);
+}
+
+int MainDialog::AutoplayMode()
+{
+    return GetAutoplay().Mode();
+}
+
+bool MainDialog::IsVideoEnabled() const
+{
+    return m_features && m_features->videoFeature && m_features->videoFeature->Feature().IsEnabled();
+}
+
+void MainDialog::SetVideoEnabled(bool on)
+{
+    if (m_features && m_features->videoFeature)
+        m_features->videoFeature->Feature().SetEnabled(on);
+}
+
+bool MainDialog::IsVideoFullscreen() const
+{
+    return m_features && m_features->videoFeature && m_features->videoFeature->Feature().IsFullscreen();
+}
+
+VideoFeature& MainDialog::GetVideoFeature()
+{
+    return m_features->videoFeature->Feature();
 }
 
 BpmFrontEnd& MainDialog::GetBpmFrontEnd()

@@ -131,7 +131,9 @@ class MainDialog : public LMainWindow,
                    public MainKeyShell, public KeyInputControls,
                    public MainBpmLibrary,
                    public MainBpmQueue,
-                   public MainLibraryShell {
+                   public MainLibraryShell,
+                   public ShellMixing, public ShellTabs, public ShellEffects, public ShellSampling,
+                   public ShellClipTempos, public ShellLibraryEdits, public ShellEditorTempos {
 public:
     static constexpr const char* kWelcomeMessage =
         "Welcome to Vorn DJ: load a track onto a deck to start mixing.";
@@ -217,8 +219,8 @@ public:
     // The tab area and the floating panels.
     void LayoutControls(int width, int height) override;
     void RebuildTabbar();
-    void RebuildTabs();
-    void EvTabChanged();
+    void RebuildTabs() override;
+    void EvTabChanged() override;
     void EvTabRightClicked();
     void SelectTabCommand(int tag);
     void OpenFloatingAudioLibrary();
@@ -246,7 +248,7 @@ public:
     DJConsole& GetConsole() { return *m_console; }
     DJConsoleGUI& GetConsoleStrip() { return m_consoleStrip; }
     DJDeckGUI& GetDeckPanel(int position) { return m_deckPanels[position == 0 ? 0 : 1]; }
-    LTabBar& GetTabBar() { return m_tabBar; }
+    LTabBar& GetTabBar() override { return m_tabBar; }
     VSoundClipGUI& GetSoundClipList() { return m_soundClips; }
     VSoundClipBottomPanel& GetSoundClipStrip() { return m_soundClipStrip; }
     MainDockedPanel& GetTabPanel(int tag);
@@ -268,7 +270,7 @@ public:
     // Video's commands and messages (MainVideoFeature.h).
     VideoFeature& GetVideoFeature();
     // How far one crossfader step (1563/1564) moves, in percent.
-    int GetCrossfadeShift() const { return m_crossfadeShift; }
+    int GetCrossfadeShift() const override { return m_crossfadeShift; }
     bool AreLibrariesLoaded() const { return m_librariesLoaded; }
     bool IsLibraryLoaded(MainLibraryStore::Kind kind) const { return m_loadedOk[kind]; }
     bool IsCDImportRequested() const { return m_cdImport.requested; }
@@ -287,6 +289,7 @@ public:
     // library list the commands act on, and the key map of the menus.
     void SetCommandHandlers(MainDialogHandlers* handlers) { m_handlers = handlers; }
     void SetLibraryView(MainLibraryView* view) { m_libraryView = view; }
+    MainLibraryView* LibraryView() const override { return m_libraryView; }
     void SetKeyMap(MainKeyMap* keys) { m_keyMap = keys; }
     // The engine and the panels the dispatch works on directly.
     void AttachCommandTargets(DJConsole* console, DJDeckGUI* deckA, DJDeckGUI* deckB, DJConsoleGUI* strip);
@@ -328,7 +331,7 @@ private:
     MainDialogHandlers& Handlers() const;
     void DispatchCommand(int id);
     void AddSelectedTrackToDeck(int deck);
-    void ShowTab(int tag);
+    void ShowTab(int tag) override;
     void SetMenuTexts();
     // The Help menu's links and the maker's pages (MainDialog.cpp), again
     // after every rebuild of the bar.
@@ -356,8 +359,6 @@ public:
     // main window and in its floating window, and the Master Effects window.
     // The Deck Effects tab's tag in the tab bar.
     static constexpr int kDeckEffectsTabTag = 2;
-    static constexpr const char* kEffectChainFolderSetting = "MultiEffectsFolder";
-    static constexpr const char* kEffectChainFolderName = "Effect Chains";
 
     // The console whose decks play the chain and whose master effects the
     // window edits; null until there is one.
@@ -368,7 +369,7 @@ public:
     VMultiEffectGUI& GetDeckEffectsPanel() override;
     // The same, as it stands (built or not), for the tab that builds it.
     VMultiEffectGUI& GetDeckEffectsPanelAsIs() { return m_effects.deckPanel; }
-    VMultiEffectGUI& GetDeckEffectsInUse();
+    VMultiEffectGUI& GetDeckEffectsInUse() override;
     void PlaceDeckEffectsPanel(int x, int y, int width, int height);
     VFloatingMasterFx& GetFloatingMasterFx() { return m_effects.floatingMasterFx; }
     // "EffectChain.sdf" in the "Library" folder of the user data folder.
@@ -376,7 +377,7 @@ public:
     // "MasterEffectChain.sdf" beside it: the master chain between runs.
     static std::string MasterEffectChainFilePath();
     // Writes the chain; false with a "Write Error" alert (old file kept).
-    bool SaveEffectChain(const char* path) const;
+    bool SaveEffectChain(const char* path) const override;
     // Appends the file's entries to the chain; true when it loaded. A read
     // error is told in the bar when readErrorInBar (the start's own file),
     // in a box otherwise.
@@ -394,14 +395,17 @@ public:
     static std::string EffectChainRecoveryPath();
     static std::string MasterEffectChainRecoveryPath();
     // Loads an ".ecf" named at start-up (or imported); false for other files.
-    bool LoadEffectChainArgument(const char* path);
+    bool LoadEffectChainArgument(const char* path) override;
+    std::string StoredChainPath(bool master, bool recovery) const override;
+    bool IsDestroyed() const override { return m_destroyed; }
+    // The chains and their panels, for the effects' commands.
+    MainEffectsState& GetEffectsState() { return m_effects; }
 
 private:
     void InitEffects();
     void DestroyEffects();
 
     MainEffectsState m_effects; // MainEffects.h
-    friend class MainEffectsFeature;
 
 public:
     // ---- end of effect chains
@@ -485,7 +489,7 @@ public:
     MainFileSaver* GetFileSaver(int which);
     // The library changed in a way the user expects kept at once: written
     // by its saver now (on its thread), or here before the saver runs.
-    void LibraryChanged();
+    void LibraryChanged() override;
     bool IsAudioLibraryLoaded() const { return m_audioLibraryLoaded; }
     bool LoadPlayList(LProcessInterface& job, const char* path, bool alert);
     LProcessResult LoadPlayListItem(LProcessInterface& job, LPlayItem& item);
@@ -629,9 +633,6 @@ public:
     static constexpr const char* kSaveLoopFailedTitle = "Save failed";
     static constexpr const char* kSaveLoopFailedText =
         "Error occured while saving loop, please make sure you have input file name correctly.";
-    static constexpr const char* kStopPlaybackTitle = "Stop playback";
-    static constexpr const char* kStopPlaybackText =
-        "The playback needs to be stopped to allow preview of the Pan Effect. Would you like to stop playback?";
     static constexpr int kPitchCentre = 500;
 
     // The crossfade's clock and the saved loops' clip target (MainDeckControls.h).
@@ -642,9 +643,10 @@ public:
     void SetDeckClock(DeckClock* clock) { m_deck.clock = clock; }
     void SetDeckClipTarget(DeckClipTarget* target) { m_deck.clipTarget = target; }
     void SetDeckPanDialog(DJStereoPanDialog* dialog) { m_deck.panDialog = dialog; }
+    const MainDeckControlsState& GetDeckControls() const { return m_deck; }
 
     // Transport and mixer (MainDialogDeckTransport.cpp).
-    void CmPlayDeck(unsigned long deck);
+    void CmPlayDeck(unsigned long deck) override;
     void CmPauseDeck(unsigned long deck);
     void CmDeckCuePause(DJDeckPosition deck, unsigned long cue);
     void DeckSeek(int position, DJDeck* deck) override;
@@ -655,7 +657,7 @@ public:
     DJDeck* OwnConsoleDeck(int deck) override;
     void StopDeckConverting(int deck) override;
     LdB<signed char> GetDeckVolume(DJDeckPosition deck) const;
-    void EvStopAudioPlayback();
+    void EvStopAudioPlayback() override;
     void djcntfLevel(const LDBMultiChannel<LdB<signed char>>& levels, DJDeckPosition position) override;
     void djcntfStop() override;
     void djcntfTime() override { }
@@ -685,6 +687,7 @@ public:
     // The crossfader, the decks' channels, the outputs, recording and the
     // microphone (MainMixer.h).
     MainMixer& GetMixer();
+    void TellTutorial(int step) override;
 
 protected:
     // The save dialog of "Save Loop To Sample": false when cancelled.
@@ -714,7 +717,6 @@ private:
     // The features, built at construction over their window adapters, each
     // registering its rows in the command table (MainComposition.h).
     std::unique_ptr<MainComposition> m_features;
-    friend class MainMixer;
 
 public:
     // ---- end of deck transport, cue points and beat loops, pitch, sync, scratch and crossfade
@@ -725,7 +727,8 @@ public:
     // the audio library; its commands and timer 5's tick go through
     // DeckAutoplay (MainDeckAutoplay.h).
     MainAutoplay& GetAutoplay();
-    void SetAutoPlay(bool on);
+    int AutoplayMode() override;
+    void SetAutoPlay(bool on) override;
     void CmAutoplaySkipPlayingDeck(bool loadNext);
     // A user's load during autoplay (onto the playing deck the playing role
     // is handed over first); false when autoplay does not take it.
@@ -903,13 +906,13 @@ public:
     void CmAddTrackToDeck(int deck, int id);
     bool EvAddDeckMessage(int deck);
     bool CmAddValidFileToDeck(int deck, int id);
-    void CmLoadAudioPlaylistTrackToDeck(int deck, int id);
+    void CmLoadAudioPlaylistTrackToDeck(int deck, int id) override;
     void LoadFileToDeck(int deck, const char* path, int id, LItemAttributes& attributes);
     void fcntfComplete(int result, const char* path, int deck, int id);
     void EvQueuedNotifyData(uint32_t id, const void* data, uint32_t size);
     bool IsConvertingInDeck(int deck, int id);
     int FindFreestDeck();
-    int GetLastLoadedDeck() const { return m_loading.lastLoadedDeck; }
+    int GetLastLoadedDeck() const override { return m_loading.lastLoadedDeck; }
     // The converters (0 deck A, 1 deck B, 2 background); tests swap in fakes.
     MainDeckConverter& GetDeckConverter(int index) { return *m_loading.converters[index == 0 || index == 1 ? index : 2]; }
     void SetDeckConverter(int index, std::unique_ptr<MainDeckConverter> converter);
@@ -927,6 +930,7 @@ public:
 
     // The BPM queue's front end.
     VBPMManager& GetBPMQueue() override;
+    void RequeueEditedTrack(const char* path, bool deckPriority) override;
     // The whole library's tracks without a tempo go to the background scan.
     void StartBPMCalculation();
     // Those from order index first on (the tracks an add appended), a slice
@@ -949,6 +953,7 @@ public:
     void RunBPMSchedulerOnce();
     void ApplyBPMResult(double bpm, int offset, int sampleRate, const char* path, int userEdited);
     void RemoveClipsFromBPMQueue(const int* clipIds);
+    bool MeasureClipTempo(const char* path, double& bpm, int& offset, int& sampleRate) override;
     void CmUpdateBPMProgress();
 
     // Drag and drop onto the decks and the lists.
@@ -978,11 +983,12 @@ protected:
 private:
     void InitTrackLoading();
     void InitDropTargets();
-    LPlayItem* FindLibraryItem(int id) const;
+    LPlayItem* FindLibraryItem(int id) const override;
     LWindow* LoadAlertParent();
     LWindow& DialogWindow() override { return *this; }
     void ShowLoadAlert(const char* text, const char* caption, short type);
     void SetLibraryCell(int id, int column, const char* text) override;
+    void ClearDeckForEdit(int deck) override;
     void ShowBPMColumn(int id, double bpm) override;
     void MarkDeckLoadPending(int deck);
     void ClearDeckForLoad(int deck);
@@ -1000,15 +1006,14 @@ private:
     // ---- end of loading tracks, track cache, BPM front end and drag and drop
     // ---- sound clips and the companion editor (MainSampleList, MainAudioEditor)
 public:
-    MainSampleList& GetSampleList() { return *m_sampleList; }
-    MainAudioEditor& GetAudioEditor() { return *m_audioEditor; }
+    MainSampleList& GetSampleList() override { return *m_sampleList; }
+    MainAudioEditor& GetAudioEditor() override { return *m_audioEditor; }
+    int DeckVolumeDb(int deck) const override;
+    void ForgetClipTempos(const int* ids) override;
     // The pads' and the sample list's commands (MainSamples.h).
     Samples& GetSamples();
 
 private:
-    friend class MainSampleList;
-    friend class MainAudioEditor;
-    friend class MainSamples;
     std::unique_ptr<MainSampleList> m_sampleList;
     std::unique_ptr<MainAudioEditor> m_audioEditor;
     // ---- end of sound clips

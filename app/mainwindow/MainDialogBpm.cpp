@@ -231,6 +231,27 @@ void MainDialog::CmUpdateBPMProgress()
         TimerSet(kTimerBPMProgress, kBPMProgressMs);
 }
 
+void MainDialog::RequeueEditedTrack(const char* path, bool deckPriority)
+{
+    LProcessBPMDetectionData record;
+    GetBPMQueue().AddToBPMQueue(path, record, &GetLoadNotifyHandler(),
+                                deckPriority ? kBPMPriorityDeck : kBPMPriorityLibrary, false, true);
+    TimerSet(kTimerBPMProgress, kBPMProgressMs);
+}
+
+bool MainDialog::MeasureClipTempo(const char* path, double& bpm, int& offset, int& sampleRate)
+{
+    LProcessBPMDetectionData record;
+    if (GetBPMQueue().AddToBPMQueue(path, record, &GetLoadNotifyHandler(), kBPMPriorityClip, true, false) != 1) {
+        TimerSet(kTimerBPMProgress, kBPMProgressMs);
+        return false;
+    }
+    bpm = record.bpm;
+    offset = record.offset;
+    sampleRate = record.sampleRate;
+    return true;
+}
+
 void MainDialog::RemoveClipsFromBPMQueue(const int* clipIds)
 {
     VBPMManager& queue = GetBPMQueue();

@@ -77,6 +77,13 @@ std::string MainDialog::MasterEffectChainRecoveryPath()
     return RecoveryPathOf("MasterEffectChain-recovery.sdf");
 }
 
+std::string MainDialog::StoredChainPath(bool master, bool recovery) const
+{
+    if (master)
+        return recovery ? MasterEffectChainRecoveryPath() : MasterEffectChainFilePath();
+    return recovery ? EffectChainRecoveryPath() : EffectChainFilePath();
+}
+
 bool MainDialog::SaveDJEffectChain() const
 {
     char folder[kMaxPathBytes] = "";

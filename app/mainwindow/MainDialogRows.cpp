@@ -69,7 +69,7 @@ void MainDialog::RegisterShellRows(CommandTable& table)
     };
 
     for (int id : { maindebugquestion::kCmdAnswer1, maindebugquestion::kCmdAnswer2, maindebugquestion::kCmdPutAway })
-        add(id, [this, id] { maindebugquestion::HandleCommand(*this, id); });
+        add(id, [this, id] { maindebugquestion::HandleCommand(m_notes, id); });
     for (int id = LHelpLinks::kFirstLinkId; id <= LHelpLinks::kLastLinkId; ++id)
         add(id, [this, id] { m_helpLinks._HandleCommand(id); });
     for (int id : { kCmdProductHomePage, kCmdSupportPage, kCmdMakerHomePage })

@@ -241,7 +241,7 @@ void MainDialog::PostInitDialog()
     ReportUnfinishedImport();
     // An abnormal end of the last run, and a first start's question about the
     // maker's site, are asked about here, beside the decks.
-    maindebugquestion::ShowWaiting(*this);
+    maindebugquestion::ShowWaiting(m_notes);
     StartSavers();
     m_tutorial.EvStartUp();
     if (!m_startArguments.empty()) {

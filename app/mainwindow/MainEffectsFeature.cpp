@@ -1,7 +1,5 @@
 #include "MainEffectsFeature.h"
 
-#include "MainDialog.h"
-
 #include <cstdio>
 #include <unistd.h>
 #include <utility>
@@ -16,55 +14,71 @@
 #include "EffectChainFolders.h"
 #include "VEffectChainNotify.h"
 
+#include "DJConsoleGUI.h"
+#include "VFloatingEffectChainWindow.h"
+
 #include "LAlert.h"
 #include "LMenu.h"
 
+#include "InfoBarNotes.h"
+#include "MainCommandIds.h"
+#include "MainEffects.h"
+#include "MainLayout.h"
+
+namespace {
+
+// The ".ecf" files' folder: the setting that remembers it, and its default.
+constexpr const char* kEffectChainFolderSetting = "MultiEffectsFolder";
+constexpr const char* kEffectChainFolderName = "Effect Chains";
+
+} // namespace
+
 void MainEffectsFeature::ShowEffectsTab()
 {
-    m_main.ShowTab(MainTabs::kEffects);
+    m_tabs.ShowTab(MainTabs::kEffects);
 }
 
 void MainEffectsFeature::AddSelectedDeckEffect()
 {
-    m_main.GetDeckEffectsInUse().AddSelectedEffect();
+    m_shell.GetDeckEffectsInUse().AddSelectedEffect();
 }
 
 void MainEffectsFeature::RemoveSelectedDeckEffect()
 {
-    m_main.GetDeckEffectsInUse().RemoveSelectedEffect();
+    m_shell.GetDeckEffectsInUse().RemoveSelectedEffect();
 }
 
 void MainEffectsFeature::RefreshAvailableEffects()
 {
-    m_main.GetDeckEffectsInUse().CmRefreshAvailableEffectsList();
+    m_shell.GetDeckEffectsInUse().CmRefreshAvailableEffectsList();
 }
 
 void MainEffectsFeature::ClearDeckEffects()
 {
-    m_main.GetDeckEffectsInUse().CmClearEffects();
+    m_shell.GetDeckEffectsInUse().CmClearEffects();
 }
 
 void MainEffectsFeature::HideEffectDisplay()
 {
-    m_main.GetDeckEffectsInUse().HideEffectDisplay();
+    m_shell.GetDeckEffectsInUse().HideEffectDisplay();
 }
 
 bool MainEffectsFeature::HasFloatingPanel() const
 {
-    return m_main.m_effects.floatingDeckPanel != nullptr;
+    return m_state.floatingDeckPanel != nullptr;
 }
 
 bool MainEffectsFeature::Floats() const
 {
-    VFloatingEffectChainWindow& window = m_main.m_floatingEffects;
+    VFloatingEffectChainWindow& window = m_floatingEffects;
     return window.HasWindow() && window.IsWindowVisible();
 }
 
 void MainEffectsFeature::TakeOverSelection(bool floating)
 {
-    VMultiEffectGUI& docked = m_main.GetDeckEffectsPanel();
-    VMultiEffectGUI& now = floating ? *m_main.m_effects.floatingDeckPanel : docked;
-    VMultiEffectGUI& before = floating ? docked : *m_main.m_effects.floatingDeckPanel;
+    VMultiEffectGUI& docked = m_shell.GetDeckEffectsPanel();
+    VMultiEffectGUI& now = floating ? *m_state.floatingDeckPanel : docked;
+    VMultiEffectGUI& before = floating ? docked : *m_state.floatingDeckPanel;
     now.CmRefreshCurrentEffectsList();
     now.CmUpdateSelection(before);
 }
@@ -72,20 +86,20 @@ void MainEffectsFeature::TakeOverSelection(bool floating)
 void MainEffectsFeature::ShowFloating(bool floating)
 {
     VMultiEffectGUI::SetFloating(floating);
-    m_main.GetDeckEffectsPanel().ShowWindow(!floating);
+    m_shell.GetDeckEffectsPanel().ShowWindow(!floating);
 }
 
 bool MainEffectsFeature::ChainHasEffects() const
 {
-    return *m_main.m_effects.deckChain.GetProcessList(kDeckA) != nullptr;
+    return *m_state.deckChain.GetProcessList(kDeckA) != nullptr;
 }
 
 bool MainEffectsFeature::ChooseExportFile(std::string& path)
 {
     char folder[kMaxPathBytes] = "";
-    EffectChainStartFolder(MainDialog::kEffectChainFolderSetting, MainDialog::kEffectChainFolderName, folder);
+    EffectChainStartFolder(kEffectChainFolderSetting, kEffectChainFolderName, folder);
     char chosen[kMaxPathBytes] = "";
-    if (!LFile::BrowseSaveFilePathOverwrite(&m_main, chosen, kSaveEffectChainTitle, folder, kEffectChainFilter,
+    if (!LFile::BrowseSaveFilePathOverwrite(&m_window, chosen, kSaveEffectChainTitle, folder, kEffectChainFilter,
                                             kEffectChainExtension))
         return false;
     path = chosen;
@@ -95,9 +109,9 @@ bool MainEffectsFeature::ChooseExportFile(std::string& path)
 bool MainEffectsFeature::ChooseImportFile(std::string& path)
 {
     char folder[kMaxPathBytes] = "";
-    EffectChainStartFolder(MainDialog::kEffectChainFolderSetting, MainDialog::kEffectChainFolderName, folder);
+    EffectChainStartFolder(kEffectChainFolderSetting, kEffectChainFolderName, folder);
     char chosen[kMaxPathBytes] = "";
-    if (!LFile::BrowseReadFilePath(&m_main, chosen, kLoadEffectChainTitle, folder, kEffectChainFilter,
+    if (!LFile::BrowseReadFilePath(&m_window, chosen, kLoadEffectChainTitle, folder, kEffectChainFilter,
                                    kEffectChainExtension, nullptr))
         return false;
     path = chosen;
@@ -106,52 +120,52 @@ bool MainEffectsFeature::ChooseImportFile(std::string& path)
 
 void MainEffectsFeature::RememberFolder(const std::string& path)
 {
-    EffectChainRememberFolder(MainDialog::kEffectChainFolderSetting, path.c_str());
+    EffectChainRememberFolder(kEffectChainFolderSetting, path.c_str());
 }
 
 void MainEffectsFeature::Export(const std::string& path)
 {
-    m_main.SaveEffectChain(path.c_str());
+    m_shell.SaveEffectChain(path.c_str());
 }
 
 void MainEffectsFeature::Import(const std::string& path)
 {
-    m_main.LoadEffectChainArgument(path.c_str());
+    m_shell.LoadEffectChainArgument(path.c_str());
 }
 
 bool MainEffectsFeature::IsShown() const
 {
-    VFloatingMasterFx& master = m_main.m_effects.floatingMasterFx;
+    VFloatingMasterFx& master = m_state.floatingMasterFx;
     return master.HasWindow() && master.IsWindowVisible();
 }
 
 void MainEffectsFeature::Open()
 {
-    MainEffectsState& effects = m_main.m_effects;
+    MainEffectsState& effects = m_state;
     // Its close box sends the close command.
-    effects.floatingMasterFx.Open(&m_main, VFloatingMasterFx::kSection, MainCommand::kCmdCloseMasterEffects,
+    effects.floatingMasterFx.Open(&m_window, VFloatingMasterFx::kSection, MainCommand::kCmdCloseMasterEffects,
                                   effects.console != nullptr ? &effects.console->GetMasterEffects() : nullptr,
                                   effects.notify.get());
 }
 
 void MainEffectsFeature::Hide()
 {
-    m_main.m_effects.floatingMasterFx.HideFloatingWindow();
+    m_state.floatingMasterFx.HideFloatingWindow();
 }
 
 void MainEffectsFeature::AddSelectedMasterEffect()
 {
-    m_main.m_effects.floatingMasterFx.GetPanel().AddSelectedEffect();
+    m_state.floatingMasterFx.GetPanel().AddSelectedEffect();
 }
 
 void MainEffectsFeature::RemoveSelectedMasterEffect()
 {
-    m_main.m_effects.floatingMasterFx.GetPanel().RemoveSelectedEffect();
+    m_state.floatingMasterFx.GetPanel().RemoveSelectedEffect();
 }
 
 void MainEffectsFeature::ClearMasterEffects()
 {
-    m_main.m_effects.floatingMasterFx.GetPanel().CmClearEffects();
+    m_state.floatingMasterFx.GetPanel().CmClearEffects();
 }
 
 void MainEffectsFeature::CheckMenuItem(bool on)
@@ -161,23 +175,23 @@ void MainEffectsFeature::CheckMenuItem(bool on)
 
 void MainEffectsFeature::LightStripButton(bool on)
 {
-    m_main.GetConsoleStrip().KeyMasterEffects(on);
+    m_strip.KeyMasterEffects(on);
 }
 
 std::vector<StoredChain> MainEffectsFeature::ChainsToSave() const
 {
-    const MainEffectsState& effects = m_main.m_effects;
+    const MainEffectsState& effects = m_state;
     std::vector<StoredChain> chains(1);
     StoredChain& deck = chains.front();
-    deck.path = MainDialog::EffectChainFilePath();
-    deck.recovery = MainDialog::EffectChainRecoveryPath();
+    deck.path = m_shell.StoredChainPath(false, false);
+    deck.recovery = m_shell.StoredChainPath(false, true);
     deck.made = effects.deckChain.SaveToBytes(deck.bytes);
     // The master chain lives in the console; a file that could not be read
     // is kept as it is.
     if (effects.console != nullptr && effects.masterChainReadWhole) {
         StoredChain master;
-        master.path = MainDialog::MasterEffectChainFilePath();
-        master.recovery = MainDialog::MasterEffectChainRecoveryPath();
+        master.path = m_shell.StoredChainPath(true, false);
+        master.recovery = m_shell.StoredChainPath(true, true);
         master.made = BuildMasterFxChainFile(effects.console->GetMasterEffects(), master.bytes);
         chains.push_back(std::move(master));
     }
@@ -196,12 +210,12 @@ bool MainEffectsFeature::WriteRecovery(const StoredChain& chain)
 
 bool MainEffectsFeature::WindowGone() const
 {
-    return m_main.m_destroyed;
+    return m_shell.IsDestroyed();
 }
 
 void MainEffectsFeature::AlertWriteError()
 {
-    LAlert alert(&m_main, kEffectWriteErrorText, kEffectWriteErrorCaption);
+    LAlert alert(&m_window, kEffectWriteErrorText, kEffectWriteErrorCaption);
     alert.type = LAlert::kStop;
     alert._Run();
 }
@@ -213,18 +227,18 @@ void MainEffectsFeature::LogWriteError(const std::string& told)
 
 std::string MainEffectsFeature::LibraryRestoredNote() const
 {
-    const InfoBarNote* library = m_main.m_notes.Find(MainDialog::kLibraryRestoredText);
+    const InfoBarNote* library = m_notes.Find(m_libraryRestoredCause);
     return library != nullptr ? library->text : std::string();
 }
 
 void MainEffectsFeature::TellInInfoBar(const std::string& text, bool replacingLibraryNote)
 {
-    m_main.TellInInfoBar(text, replacingLibraryNote ? MainDialog::kLibraryRestoredText : nullptr);
+    m_status.TellInInfoBar(text, replacingLibraryNote ? m_libraryRestoredCause : nullptr);
 }
 
 bool MainEffectsFeature::HasConsole() const
 {
-    return m_main.m_effects.console != nullptr;
+    return m_state.console != nullptr;
 }
 
 bool MainEffectsFeature::Exists(const std::string& path) const
@@ -240,13 +254,13 @@ bool MainEffectsFeature::ReadsWhole(const std::string& path) const
 
 bool MainEffectsFeature::Load(const std::string& path)
 {
-    return ImportMasterFxChain(path.c_str(), &m_main.m_effects.console->GetMasterEffects()) ==
+    return ImportMasterFxChain(path.c_str(), &m_state.console->GetMasterEffects()) ==
            EffectFileResult::kLoaded;
 }
 
 bool MainEffectsFeature::Save(const std::string& path)
 {
-    return ExportMasterFxChain(path.c_str(), &m_main.m_effects.console->GetMasterEffects());
+    return ExportMasterFxChain(path.c_str(), &m_state.console->GetMasterEffects());
 }
 
 void MainEffectsFeature::Rename(const std::string& from, const std::string& to)
@@ -256,7 +270,7 @@ void MainEffectsFeature::Rename(const std::string& from, const std::string& to)
 
 void MainEffectsFeature::Loaded()
 {
-    MainEffectsState& effects = m_main.m_effects;
+    MainEffectsState& effects = m_state;
     effects.console->djntfProcessMasterFxChainUpdateNow();
     effects.floatingMasterFx.GetPanel().Bind(&effects.console->GetMasterEffects(), effects.notify.get());
 }

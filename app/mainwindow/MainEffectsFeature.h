@@ -1,14 +1,18 @@
 #pragma once
 // The deck and master effects' commands over the window: the Deck Effects
 // tab, the chain's panel in use, its ".ecf" files, the Master Effects window
-// and the chain files kept between runs.
+// and the chain files kept between runs, through the shell's ports.
 
 #include <string>
 #include <vector>
 
 #include "Effects.h"
+#include "MainShellPorts.h"
 
-class MainDialog;
+class DJConsoleGUI;
+class InfoBarNotes;
+class VFloatingEffectChainWindow;
+struct MainEffectsState;
 
 class MainEffectsFeature final : public EffectsTab,
                                  public DeckEffectsPanel,
@@ -17,8 +21,22 @@ class MainEffectsFeature final : public EffectsTab,
                                  public StoredChains,
                                  public MasterChainFile {
 public:
-    explicit MainEffectsFeature(MainDialog& main)
-        : m_main(main), m_effects(*this, *this, *this, *this, *this, *this)
+    // effects: the chains and panels the window keeps; notes: the info bar's,
+    // where libraryRestoredCause names the library's restore note; window:
+    // the parent of the file choosers, the alerts and the Master Effects window.
+    MainEffectsFeature(ShellTabs& tabs, ShellEffects& shell, ShellStatus& status, MainEffectsState& effects,
+                       VFloatingEffectChainWindow& floatingEffects, InfoBarNotes& notes, DJConsoleGUI& strip,
+                       LWindow& window, const char* libraryRestoredCause)
+        : m_tabs(tabs),
+          m_shell(shell),
+          m_status(status),
+          m_state(effects),
+          m_floatingEffects(floatingEffects),
+          m_notes(notes),
+          m_strip(strip),
+          m_window(window),
+          m_libraryRestoredCause(libraryRestoredCause),
+          m_effects(*this, *this, *this, *this, *this, *this)
     {
     }
     MainEffectsFeature(const MainEffectsFeature&) = delete;
@@ -72,6 +90,14 @@ public:
     void Loaded() override;
 
 private:
-    MainDialog& m_main;
+    ShellTabs& m_tabs;
+    ShellEffects& m_shell;
+    ShellStatus& m_status;
+    MainEffectsState& m_state;
+    VFloatingEffectChainWindow& m_floatingEffects;
+    InfoBarNotes& m_notes;
+    DJConsoleGUI& m_strip;
+    LWindow& m_window;
+    const char* m_libraryRestoredCause;
     Effects m_effects;
 };

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "MainDialog.h"
+#include "MainDeckControls.h"
 
 #include "LDesktopOpen.h"
 #include "LUserSetting.h"
@@ -15,6 +15,9 @@
 
 #include "LAlert.h"
 #include "LMenu.h"
+
+#include "MainCommandIds.h"
+#include "MainTimers.h"
 
 namespace {
 
@@ -32,72 +35,72 @@ int MainMixer::FadeSeconds()
 
 bool MainMixer::HasConsole() const
 {
-    return m_main.m_cmdConsole != nullptr;
+    return Console() != nullptr;
 }
 
 bool MainMixer::IsPlaying(int deck) const
 {
-    return m_main.m_cmdConsole != nullptr && m_main.m_cmdConsole->IsDeckPlaying(deck);
+    return Console() != nullptr && Console()->IsDeckPlaying(deck);
 }
 
 int MainMixer::Position() const
 {
-    return m_main.m_commandState.crossfaderPosition;
+    return m_state.crossfaderPosition;
 }
 
 void MainMixer::Apply(int position)
 {
-    if (m_main.m_cmdConsole == nullptr)
+    if (Console() == nullptr)
         return;
-    m_main.m_cmdConsole->SetCrossFadePosition(position);
-    m_main.m_commandState.crossfaderPosition = position;
+    Console()->SetCrossFadePosition(position);
+    m_state.crossfaderPosition = position;
     ShowControlAt(position);
 }
 
 void MainMixer::ShowControlAt(int position)
 {
-    if (m_main.m_cmdStrip != nullptr)
-        m_main.m_cmdStrip->GetCrossFader().SetPosition(position);
+    if (Strip() != nullptr)
+        Strip()->GetCrossFader().SetPosition(position);
 }
 
 void MainMixer::ShowAutoFade(int deck)
 {
-    if (m_main.m_cmdStrip == nullptr)
+    if (Strip() == nullptr)
         return;
-    m_main.m_cmdStrip->SetAutoFadeLit(deck == 0, deck == 1);
-    m_main.m_cmdStrip->EnableControls();
+    Strip()->SetAutoFadeLit(deck == 0, deck == 1);
+    Strip()->EnableControls();
 }
 
 bool MainMixer::RefusesMove()
 {
-    return m_main.RefusedByAutoplay(false);
+    return m_guards.RefusedByAutoplay(false);
 }
 
 bool MainMixer::SafeLiveMode() const
 {
-    return m_main.m_commandState.safeLiveMode;
+    return m_state.safeLiveMode;
 }
 
 void MainMixer::ShowSafeLiveRefusal()
 {
-    if (m_main.m_cmdStrip != nullptr)
-        m_main.m_cmdStrip->CmShowSafeModeBubbleTip();
+    if (Strip() != nullptr)
+        Strip()->CmShowSafeModeBubbleTip();
 }
 
 void MainMixer::BothDecksFaded()
 {
-    m_main.Handlers().EvTutorialEvents(kTutorialBothDecksFaded);
+    m_mixing.TellTutorial(kTutorialBothDecksFaded);
 }
 
 int MainMixer::Shift() const
 {
-    return m_main.m_crossfadeShift;
+    return m_mixing.GetCrossfadeShift();
 }
 
 int64_t MainMixer::NowMs()
 {
-    if (m_main.m_deck.clock != nullptr)
-        return m_main.m_deck.clock->NowMs();
+    if (m_deckControls.clock != nullptr)
+        return m_deckControls.clock->NowMs();
     // Monotonic: a change of the wall clock does not make the fade jump.
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -112,29 +115,29 @@ std::string MainMixer::StoredFadeTime() const
 
 void MainMixer::StartTimer(unsigned ms)
 {
-    m_main.TimerSet(MainDialog::kTimerAutoCrossFade, ms);
+    m_timers.StartTimer(MainTimers::kTimerAutoCrossFade, ms);
 }
 
 void MainMixer::StopTimer()
 {
-    m_main.TimerReset(MainDialog::kTimerAutoCrossFade);
+    m_timers.StopTimer(MainTimers::kTimerAutoCrossFade);
 }
 
 bool MainMixer::PanelDeckLoaded(int deck) const
 {
-    const DJDeckGUI* panel = m_main.DeckPanel(deck);
+    const DJDeckGUI* panel = m_decks.DeckPanel(deck);
     return panel != nullptr && panel->GetDeck() != nullptr && panel->GetDeck()->IsLoaded();
 }
 
 void MainMixer::PressHeadphones(int deck)
 {
-    if (DJDeckGUI* panel = m_main.DeckPanel(deck))
+    if (DJDeckGUI* panel = m_decks.DeckPanel(deck))
         panel->KeyHeadDown();
 }
 
 void MainMixer::StepVolume(int deck, bool up)
 {
-    DJDeckGUI* panel = m_main.DeckPanel(deck);
+    DJDeckGUI* panel = m_decks.DeckPanel(deck);
     if (panel == nullptr)
         return;
     if (up)
@@ -145,60 +148,60 @@ void MainMixer::StepVolume(int deck, bool up)
 
 void MainMixer::FlattenEqualiser(int deck)
 {
-    if (DJDeckGUI* panel = m_main.DeckPanel(deck))
+    if (DJDeckGUI* panel = m_decks.DeckPanel(deck))
         panel->GetEqualizerRack().ResetValues();
 }
 
 void MainMixer::ApplyEqualiser(int deck)
 {
-    DJDeckGUI* panel = m_main.DeckPanel(deck);
-    if (panel == nullptr || m_main.m_cmdConsole == nullptr)
+    DJDeckGUI* panel = m_decks.DeckPanel(deck);
+    if (panel == nullptr || Console() == nullptr)
         return;
     LdB<signed char> bands[5];
     panel->GetEqualizerRack().GetSliderDBValues(bands[0], bands[1], bands[2], bands[3], bands[4]);
-    m_main.m_cmdConsole->CmDeckUpdateEQ(DJDeckPosition(deck), bands[0], bands[1], bands[2], bands[3], bands[4]);
+    Console()->CmDeckUpdateEQ(DJDeckPosition(deck), bands[0], bands[1], bands[2], bands[3], bands[4]);
 }
 
 bool MainMixer::HasPan(int deck) const
 {
-    const DJDeck* engineDeck = m_main.EngineDeck(deck);
+    const DJDeck* engineDeck = m_decks.EngineDeck(deck);
     return engineDeck != nullptr && engineDeck->GetPan();
 }
 
 void MainMixer::SetPan(int deck, bool on)
 {
-    if (m_main.m_cmdConsole == nullptr)
+    if (Console() == nullptr)
         return;
-    m_main.m_cmdConsole->CmDeckSetStereoPan(DJDeckPosition(deck), on);
-    m_main.EnableControls();
-    m_main.CheckMenuItems();
+    Console()->CmDeckSetStereoPan(DJDeckPosition(deck), on);
+    m_menus.EnableControls();
+    m_menus.CheckMenuItems();
 }
 
 void MainMixer::EditPan(int deck)
 {
-    DJConsole* console = m_main.m_cmdConsole;
+    DJConsole* console = Console();
     if (console == nullptr)
         return;
-    if (m_main.m_deck.panDialog == nullptr) {
+    if (m_deckControls.panDialog == nullptr) {
         // The pan curve editor comes with the effect editors.
         std::fprintf(stderr, "vorndj: the stereo pan editor is not available in this build\n");
         return;
     }
-    MainDialog::CommandState& state = m_main.m_commandState;
+    MainCommandState& state = m_state;
     const int savedAutoplay = state.autoplayMode;
     const bool played[2] = { console->IsDeckPlaying(0), console->IsDeckPlaying(1) };
     // The preview plays on the main output.
     if (console->IsOutputRunning()) {
-        LAlert alert(&m_main, MainDialog::kStopPlaybackText, MainDialog::kStopPlaybackTitle);
+        LAlert alert(&m_window, ShellMixing::kStopPlaybackText, ShellMixing::kStopPlaybackTitle);
         alert.type = LAlert::kCaution;
-        std::snprintf(alert.buttonText[0], sizeof alert.buttonText[0], "%s", MainDialog::kStopPlaybackTitle);
+        std::snprintf(alert.buttonText[0], sizeof alert.buttonText[0], "%s", ShellMixing::kStopPlaybackTitle);
         std::snprintf(alert.buttonText[1], sizeof alert.buttonText[1], "%s", "Cancel");
-        if (m_main.RunAlert(alert) != 1)
+        if (m_status.RunAlert(alert) != 1)
             return;
-        m_main.EvStopAudioPlayback();
+        m_mixing.EvStopAudioPlayback();
     }
-    if (DJDeckGUI* panel = m_main.DeckPanel(deck))
-        panel->DisplayPanDialog(*m_main.m_deck.panDialog);
+    if (DJDeckGUI* panel = m_decks.DeckPanel(deck))
+        panel->DisplayPanDialog(*m_deckControls.panDialog);
     // What played before plays again, autoplay's decks too.
     for (int d = 0; d < 2; ++d) {
         if (!played[d] || !console->IsDeckLoaded(d))
@@ -206,16 +209,16 @@ void MainMixer::EditPan(int deck)
         const int mode = state.autoplayMode;
         if (mode == 2)
             state.autoplayMode = 0;
-        m_main.CmPlayDeck(static_cast<unsigned long>(d));
+        m_mixing.CmPlayDeck(static_cast<unsigned long>(d));
         state.autoplayMode = mode;
     }
     if (savedAutoplay != 0 && state.autoplayMode == 0)
-        m_main.SetAutoPlay(true);
+        m_mixing.SetAutoPlay(true);
 }
 
 void MainMixer::StepOutputVolume(int output, bool up)
 {
-    DJConsoleGUI* strip = m_main.m_cmdStrip;
+    DJConsoleGUI* strip = Strip();
     if (strip == nullptr)
         return;
     VDBEditSlider& slider = output == kMaster ? strip->GetMainSlider() : strip->GetHeadphoneSlider();
@@ -227,56 +230,56 @@ void MainMixer::StepOutputVolume(int output, bool up)
 
 bool MainMixer::IsRecording() const
 {
-    return m_main.m_cmdConsole != nullptr && m_main.m_cmdConsole->IsRecording();
+    return Console() != nullptr && Console()->IsRecording();
 }
 
 bool MainMixer::StartRecording()
 {
-    return m_main.m_cmdConsole != nullptr && m_main.m_cmdConsole->StartRecording();
+    return Console() != nullptr && Console()->StartRecording();
 }
 
 void MainMixer::StopRecording()
 {
-    if (m_main.m_cmdConsole != nullptr)
-        m_main.m_cmdConsole->StopRecording();
+    if (Console() != nullptr)
+        Console()->StopRecording();
 }
 
 void MainMixer::ShowRecording(bool on)
 {
     if (on)
-        m_main.TimerSet(MainDialog::kTimerRecording, 0);
+        m_timers.StartTimer(MainTimers::kTimerRecording, 0);
     LMainMenu::CheckMenuItem(unsigned(MainCommand::kCmdRecord), on);
-    if (m_main.m_cmdStrip != nullptr)
-        m_main.m_cmdStrip->UIApplyRecordState();
+    if (Strip() != nullptr)
+        Strip()->UIApplyRecordState();
 }
 
 bool MainMixer::HasMicrophone() const
 {
-    return m_main.m_cmdConsole != nullptr && m_main.m_cmdStrip != nullptr;
+    return Console() != nullptr && Strip() != nullptr;
 }
 
 bool MainMixer::MicrophoneOn() const
 {
-    return m_main.m_cmdConsole != nullptr && m_main.m_cmdConsole->microphoneMode;
+    return Console() != nullptr && Console()->microphoneMode;
 }
 
 void MainMixer::StartSpeaking()
 {
-    if (m_main.m_cmdStrip != nullptr)
-        m_main.m_cmdStrip->StartSpeaking();
+    if (Strip() != nullptr)
+        Strip()->StartSpeaking();
 }
 
 void MainMixer::StopSpeaking()
 {
-    if (m_main.m_cmdStrip != nullptr)
-        m_main.m_cmdStrip->StopSpeaking();
+    if (Strip() != nullptr)
+        Strip()->StopSpeaking();
 }
 
 void MainMixer::ShowMicrophone(bool on)
 {
     LMainMenu::CheckMenuItem(unsigned(MainCommand::kCmdMicrophone), on);
-    if (m_main.m_cmdStrip != nullptr)
-        m_main.m_cmdStrip->UpdateMicrophoneButtonState();
+    if (Strip() != nullptr)
+        Strip()->UpdateMicrophoneButtonState();
 }
 
 void MainMixer::RevealRecordingFolder()
@@ -296,14 +299,14 @@ void MainMixer::RevealRecordingFolder()
                       "No program to show folders was found (%s is missing; it comes with the \"xdg-utils\" "
                       "package). Your recordings are in the folder:\n\n%s",
                       LDesktopOpenerPath(), folder);
-    LAlert alert(m_main.GetAlertParent(), text, "Open Recording Folder");
+    LAlert alert(m_status.AlertParent(), text, "Open Recording Folder");
     alert.type = LAlert::kNote;
-    m_main.RunAlert(alert);
+    m_status.RunAlert(alert);
 }
 
 bool MainMixer::RefusesInSafeLiveMode()
 {
-    if (!m_main.m_commandState.safeLiveMode)
+    if (!m_state.safeLiveMode)
         return false;
     ShowSafeLiveRefusal();
     return true;

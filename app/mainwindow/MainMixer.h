@@ -1,13 +1,15 @@
 #pragma once
 // The mixer over the window: its ports reach the console, the console strip,
-// the deck panels and the window's timer, menus and guards.
+// the deck panels and the window's timer, menus and guards, through the
+// shell's ports.
 
 #include <cstdint>
 #include <string>
 
+#include "MainShellPorts.h"
 #include "Mixer.h"
 
-class MainDialog;
+struct MainDeckControlsState;
 
 class MainMixer final : public CrossfaderConsole,
                         public CrossfaderWindow,
@@ -16,7 +18,23 @@ class MainMixer final : public CrossfaderConsole,
                         public MixerOutputs,
                         public MixerSafeLive {
 public:
-    explicit MainMixer(MainDialog& main) : m_main(main), m_mixer(*this, *this, *this, *this, *this, *this) { }
+    // deckControls: the crossfade's clock and the pan editor, as the window
+    // has them when asked; window: the alerts' parent.
+    MainMixer(ShellDecks& decks, ShellGuards& guards, ShellMenus& menus, ShellStatus& status, ShellTimers& timers,
+              ShellMixing& mixing, MainCommandState& state, const MainDeckControlsState& deckControls,
+              LWindow& window)
+        : m_decks(decks),
+          m_guards(guards),
+          m_menus(menus),
+          m_status(status),
+          m_timers(timers),
+          m_mixing(mixing),
+          m_state(state),
+          m_deckControls(deckControls),
+          m_window(window),
+          m_mixer(*this, *this, *this, *this, *this, *this)
+    {
+    }
     MainMixer(const MainMixer&) = delete;
     MainMixer& operator=(const MainMixer&) = delete;
 
@@ -66,6 +84,17 @@ public:
     bool RefusesInSafeLiveMode() override;
 
 private:
-    MainDialog& m_main;
+    DJConsole* Console() const { return m_decks.CommandConsole(); }
+    DJConsoleGUI* Strip() const { return m_decks.CommandStrip(); }
+
+    ShellDecks& m_decks;
+    ShellGuards& m_guards;
+    ShellMenus& m_menus;
+    ShellStatus& m_status;
+    ShellTimers& m_timers;
+    ShellMixing& m_mixing;
+    MainCommandState& m_state;
+    const MainDeckControlsState& m_deckControls;
+    LWindow& m_window;
     Mixer m_mixer;
 };

@@ -11,7 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "MainDialog.h"
+#include "InfoBarQueue.h"
+#include "MainCommandIds.h"
 
 #include "LPlayList.h"
 #include "LPlayListText.h"
@@ -27,16 +28,19 @@
 #include "DJConsole.h"
 #include "FileConversion.h"
 #include "FileConverter.h"
-#include "LProcessBPMDetectionData.h"
 #include "SoundClip.h"
-#include "VBPMManager.h"
 
 #include "VFloatingSoundClipWindow.h"
+#include "VSoundClipBottomPanel.h"
+#include "VSoundClipGUI.h"
 
 #include "LAlert.h"
 #include "LDragDropHandler.h"
 #include "LProgressDialog.h"
+#include "LKey.h"
 #include "LTextCopy.h"
+
+#include "VKeyCommands.h"
 
 namespace {
 
@@ -294,18 +298,22 @@ LProcessResult Process(LProcessInterface& job, VAddDroppedClipData& data)
     return kProcessDone;
 }
 
+// The pads whose tips name their toggle keys.
+constexpr int kTooltipPads = 8;
+constexpr int kToggleCommandBase = MainCommand::kFirstTogglePlaySample;
+
 } // namespace
 
 // ---- helpers
 
 int MainSampleList::ClipCount() const
 {
-    return m_main.GetConsole().GetSoundClips().Count();
+    return m_console.GetSoundClips().Count();
 }
 
 bool MainSampleList::IsDuplicate(const char* path) const
 {
-    const SoundClipList& clips = m_main.GetConsole().GetSoundClips();
+    const SoundClipList& clips = m_console.GetSoundClips();
     if (clips.Get(path) != nullptr)
         return true;
     if (samplelist::HasExtension(path, ".wav"))
@@ -317,25 +325,25 @@ bool MainSampleList::IsDuplicate(const char* path) const
 
 bool MainSampleList::IsSamplesFloating() const
 {
-    VFloatingSoundClipWindow& floating = m_main.GetFloatingSamples();
+    VFloatingSoundClipWindow& floating = m_panels.floating;
     return floating.HasWindow() && floating.IsWindowVisible();
 }
 
 VSoundClipGUI& MainSampleList::VisiblePads() const
 {
-    return IsSamplesFloating() ? m_main.GetFloatingSamples().GetSoundClipList() : m_main.GetSoundClipList();
+    return IsSamplesFloating() ? m_panels.floating.GetSoundClipList() : m_panels.docked;
 }
 
 VSoundClipBottomPanel& MainSampleList::VisibleBottomPanel() const
 {
-    return IsSamplesFloating() ? m_main.GetFloatingSamples().GetBottomPanel() : m_main.GetSoundClipStrip();
+    return IsSamplesFloating() ? m_panels.floating.GetBottomPanel() : m_panels.dockedStrip;
 }
 
 LWindow* MainSampleList::DialogParent() const
 {
     if (IsSamplesFloating())
-        return &m_main.GetFloatingSamples();
-    return &m_main;
+        return &m_panels.floating;
+    return &m_panels.window;
 }
 
 short MainSampleList::Alert(const char* text, const char* caption, short type, const char* first, const char* second)
@@ -346,7 +354,7 @@ short MainSampleList::Alert(const char* text, const char* caption, short type, c
         CopyOnCharacterBoundary(alert.buttonText[0], sizeof alert.buttonText[0], first);
     if (second != nullptr)
         CopyOnCharacterBoundary(alert.buttonText[1], sizeof alert.buttonText[1], second);
-    return m_main.RunAlert(alert);
+    return m_status.RunAlert(alert);
 }
 
 bool MainSampleList::LimitReached()
@@ -361,24 +369,24 @@ bool MainSampleList::LimitReached()
 
 void MainSampleList::ShowInvalidExtensionAlert()
 {
-    LAlert alert(m_main.GetAlertParent(), kInvalidExtensionText, LProductName());
+    LAlert alert(m_status.AlertParent(), kInvalidExtensionText, LProductName());
     alert.type = LAlert::kCaution;
-    m_main.RunAlert(alert);
+    m_status.RunAlert(alert);
 }
 
 void MainSampleList::ShowSamplesTab()
 {
-    m_main.ShowTab(1);
+    m_tabs.ShowTab(1);
 }
 
 void MainSampleList::ClearSampleSearch()
 {
     if (IsSamplesFloating()) {
-        m_main.GetFloatingSamples().GetBottomPanel().ClearSearchString();
-        m_main.GetFloatingSamples().EvRefreshSearch();
+        m_panels.floating.GetBottomPanel().ClearSearchString();
+        m_panels.floating.EvRefreshSearch();
     } else {
-        m_main.GetSoundClipStrip().ClearSearchString();
-        m_main.GetSoundClipList().EvRefreshSearch("");
+        m_panels.dockedStrip.ClearSearchString();
+        m_panels.docked.EvRefreshSearch("");
     }
 }
 
@@ -420,13 +428,13 @@ bool MainSampleList::SaveSoundClipLibrary()
     if (!Exists(folder.c_str()))
         LFile::CreateFolderTree(folder.c_str());
     std::string error;
-    if (samplelist::Write(path.c_str(), m_main.GetConsole().GetSoundClips(), error)) {
+    if (samplelist::Write(path.c_str(), m_console.GetSoundClips(), error)) {
         m_lastWriteError.clear();
         return true;
     }
     // Told once per cause, not at every change.
     if (error != m_lastWriteError) {
-        m_main.TellInInfoBar("The sample list could not be saved: " + error, "sample list not saved");
+        m_status.TellInInfoBar("The sample list could not be saved: " + error, "sample list not saved");
     }
     m_lastWriteError = error;
     return false;
@@ -434,7 +442,7 @@ bool MainSampleList::SaveSoundClipLibrary()
 
 void MainSampleList::EvTimer(int id)
 {
-    if (id == kTimerSave && !m_main.m_destroyed)
+    if (id == kTimerSave && !m_tempos.IsDestroyed())
         SaveSoundClipLibrary();
 }
 
@@ -452,7 +460,7 @@ bool MainSampleList::LoadSoundClipXml(const char* path, int& count, LProcessInte
         message += atStartUp ? " and will not be saved over: " : ": ";
         message += error;
         if (atStartUp)
-            m_main.TellInInfoBar(message);
+            m_status.TellInInfoBar(message);
         else
             Alert(message.c_str(), "Sample Playlist Not Found", LAlert::kNote);
         return false;
@@ -472,7 +480,7 @@ bool MainSampleList::LoadSoundClipXml(const char* path, int& count, LProcessInte
             clip->title = entry.name;
         clip->loop = entry.loop;
         clip->volume = LdB<signed char>(entry.volume);
-        if (!clip->path.empty() && m_main.GetConsole().GetSoundClips().Get(clip->path.c_str()) != nullptr) {
+        if (!clip->path.empty() && m_console.GetSoundClips().Get(clip->path.c_str()) != nullptr) {
             delete clip;
             duplicate = true;
             continue;
@@ -481,7 +489,7 @@ bool MainSampleList::LoadSoundClipXml(const char* path, int& count, LProcessInte
         AddClip(clip);
     }
     if (duplicate)
-        m_main.InfoBarToggleMessageDisplay(8, true);
+        m_infoRows.Toggle(8, true);
     return true;
 }
 
@@ -490,15 +498,13 @@ bool MainSampleList::LoadSoundClipXml(const char* path, int& count, LProcessInte
 void MainSampleList::OfferToBPMQueue(SoundClip& clip, const char* givenPath)
 {
     (void)givenPath;
-    LProcessBPMDetectionData record;
+    double bpm = 0;
+    int offset = 0, sampleRate = 0;
     // The clip's own file is measured: the result finds the clip by it.
-    if (m_main.GetBPMQueue().AddToBPMQueue(clip.path.c_str(), record, &m_main.GetLoadNotifyHandler(),
-                                           MainDialog::kBPMPriorityClip, true, false) == 1) {
+    if (m_tempos.MeasureClipTempo(clip.path.c_str(), bpm, offset, sampleRate)) {
         const int clipRate = SoundClip::kClipRateHz;
-        const int recordRate = record.sampleRate > 0 ? record.sampleRate : clipRate;
-        clip.SetBPM(record.bpm, int(int64_t(record.offset) * clipRate / recordRate));
-    } else {
-        m_main.TimerSet(MainDialog::kTimerBPMProgress, MainDialog::kBPMProgressMs);
+        const int recordRate = sampleRate > 0 ? sampleRate : clipRate;
+        clip.SetBPM(bpm, int(int64_t(offset) * clipRate / recordRate));
     }
 }
 
@@ -506,7 +512,7 @@ void MainSampleList::AddClip(SoundClip* clip)
 {
     if (clip == nullptr)
         return;
-    if (LimitReached() || !m_main.GetConsole().GetSoundClips().Add(clip)) {
+    if (LimitReached() || !m_console.GetSoundClips().Add(clip)) {
         delete clip;
         return;
     }
@@ -544,7 +550,7 @@ LProcessResult MainSampleList::AddClip(LProcessInterface& job, const char* path)
     const LProcessResult opened = ProcessGenSourceOpenSource(source, use.c_str(), open, true, "");
     if (opened != kProcessDone)
         return opened;
-    SoundClipList& clips = m_main.GetConsole().GetSoundClips();
+    SoundClipList& clips = m_console.GetSoundClips();
     if (!clips.Add(use.c_str()))
         return kProcessFailed;
     SoundClip* clip = clips.Get(use.c_str());
@@ -564,8 +570,8 @@ bool MainSampleList::AddClip(const char* path)
     {
         LProcessDialogRunInterface dialog("Converting Sample");
         dialog.DirectOpen(DialogParent());
-        if (m_main.GetConsole().GetSoundClips().Get(path) != nullptr)
-            m_main.InfoBarToggleMessageDisplay(8, true);
+        if (m_console.GetSoundClips().Get(path) != nullptr)
+            m_infoRows.Toggle(8, true);
         else
             added = AddClip(dialog, path) != kProcessFailed;
     }
@@ -581,7 +587,7 @@ void MainSampleList::CmSetClipName(const char* path, const char* name)
 {
     if (path == nullptr || name == nullptr)
         return;
-    SoundClipList& clips = m_main.GetConsole().GetSoundClips();
+    SoundClipList& clips = m_console.GetSoundClips();
     for (int id = 0; id < clips.Count(); ++id) {
         SoundClip* clip = clips.Get(static_cast<unsigned long>(id));
         if (clip == nullptr || clip->path != path)
@@ -627,7 +633,7 @@ void MainSampleList::LoadClipPlaylist(const char* path)
 void MainSampleList::AfterClipsAdded(bool duplicate, bool invalidExtension)
 {
     if (duplicate)
-        m_main.InfoBarToggleMessageDisplay(8, true);
+        m_infoRows.Toggle(8, true);
     if (invalidExtension)
         ShowInvalidExtensionAlert();
     ClearSampleSearch();
@@ -706,7 +712,7 @@ void MainSampleList::CmSCExport()
 
 bool MainSampleList::ExportSampleList(const char* path, std::string& error) const
 {
-    const SoundClipList& clips = m_main.GetConsole().GetSoundClips();
+    const SoundClipList& clips = m_console.GetSoundClips();
     if (samplelist::HasExtension(path, ".xml"))
         return samplelist::Write(path, clips, error);
     if (!samplelist::IsListFile(path)) {
@@ -734,5 +740,97 @@ void MainSampleList::EvFilesDroppedOnSoundCliplist(LDroppedFileData& files)
         SaveSoundClipLibrary();
     } else if (data.invalidExtension) {
         ShowInvalidExtensionAlert();
+    }
+}
+
+// ---- a clip heard to its end
+
+void MainSampleList::djcntfSoundClipStop(unsigned long id)
+{
+    if (id < unsigned(m_console.GetSoundClips().Count()))
+        VisiblePads().StopClip(unsigned(id));
+}
+
+// ---- the selected clip
+
+SoundClip* MainSampleList::SelectedClip() const
+{
+    const int id = VisiblePads().GetFirstSelectedClipID();
+    return id < 0 ? nullptr : m_console.GetSoundClips().Get(static_cast<unsigned long>(id));
+}
+
+SoundClip* MainSampleList::SelectedExistingClip()
+{
+    SoundClip* clip = SelectedClip();
+    if (clip != nullptr && access(clip->path.c_str(), F_OK) != 0) {
+        m_infoRows.Toggle(9, true);
+        return nullptr;
+    }
+    return clip;
+}
+
+// ---- keeping the pads in step
+
+void MainSampleList::EvClipGUIUpdate()
+{
+    VisiblePads().RefreshSoundClipList();
+    if (IsSamplesFloating())
+        m_panels.floating.EnableControls();
+    m_menus.EnableControls();
+    EvClipBottomPanelGUIUpdate();
+}
+
+void MainSampleList::EvClipBottomPanelGUIUpdate()
+{
+    VSoundClipBottomPanel& panel = VisibleBottomPanel();
+    const int pads = VisiblePads().GetRowCount();
+    panel.bCanAdd = pads < samplelist::kMaxClips;
+    panel.bHasRows = pads > 0;
+    panel.bHasSelection = VisiblePads().IsAnyClipsSelected();
+    if (IsSamplesFloating())
+        m_panels.floating.EnableControls();
+    else if (panel.HasWindow())
+        panel.EnableControls();
+}
+
+void MainSampleList::EvClipSearchTextChange()
+{
+    char text[kMaxPathBytes] = "";
+    VisibleBottomPanel().GetSearchString(text);
+    VisiblePads().EvRefreshSearch(text);
+    EvClipGUIUpdate();
+}
+
+void MainSampleList::RefreshClipList()
+{
+    VSoundClipGUI& visible = VisiblePads();
+    VSoundClipGUI& other = &visible == &m_panels.docked ? m_panels.floating.GetSoundClipList()
+                                                                   : m_panels.docked;
+    visible.ClearAllClips();
+    const SoundClipList& clips = m_console.GetSoundClips();
+    for (int id = 0; id < clips.Count(); ++id) {
+        if (const VSoundClipItem* pad = other.GetSoundClip(unsigned(id)))
+            visible.AddSoundClip(pad);
+        else
+            visible.AddSoundClip(clips.Get(static_cast<unsigned long>(id)));
+    }
+    visible.EvUpdateLayout();
+}
+
+void MainSampleList::UpdateSoundClipTooltips()
+{
+    if (m_panels.dockedStrip.HasWindow())
+        m_panels.dockedStrip.UpdateToolTips();
+    const int count = std::min(kTooltipPads, m_console.GetSoundClips().Count());
+    for (int i = 0; i < count; ++i) {
+        std::string play = "Play the sample.", stop = "Stop the sample.";
+        const VKeyCommand* bound = VKeyCommandsSingleton::Instance().FindByCommand(kToggleCommandBase + i);
+        if (bound != nullptr && bound->key.code != 0) {
+            char key[LKey::kDescriptionBytes] = "";
+            bound->key.GetDescription(key);
+            play += std::string(" (") + key + ")";
+            stop += std::string(" (") + key + ")";
+        }
+        m_panels.docked.UpdateTooltips(unsigned(i), play.c_str(), stop.c_str());
     }
 }

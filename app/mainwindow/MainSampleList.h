@@ -20,10 +20,14 @@
 
 #include "LTimerHandler.h"
 
+#include "MainShellPorts.h"
+
+class DJConsole;
+class InfoBarQueue;
 class LWindow;
-class MainDialog;
 class SoundClip;
 class SoundClipList;
+class VFloatingSoundClipWindow;
 class VSoundClipGUI;
 class VSoundClipBottomPanel;
 struct LDroppedFileData;
@@ -39,7 +43,25 @@ public:
     static constexpr int kTimerSave = 1;
     static constexpr unsigned kSaveDelayMs = 500;
 
-    explicit MainSampleList(MainDialog& main) : m_main(main) { }
+    // The pads docked in the window and in their floating window; window:
+    // the dialogs' parent while the pads are docked.
+    struct Panels {
+        VSoundClipGUI& docked;
+        VSoundClipBottomPanel& dockedStrip;
+        VFloatingSoundClipWindow& floating;
+        LWindow& window;
+    };
+    MainSampleList(ShellStatus& status, ShellMenus& menus, ShellTabs& tabs, ShellClipTempos& tempos,
+                   DJConsole& console, InfoBarQueue& infoRows, const Panels& panels)
+        : m_status(status),
+          m_menus(menus),
+          m_tabs(tabs),
+          m_tempos(tempos),
+          m_console(console),
+          m_infoRows(infoRows),
+          m_panels(panels)
+    {
+    }
 
     // ---- the list file
     std::string GetSampleLibraryPath() const;
@@ -105,7 +127,13 @@ private:
     bool IsSamplesFloating() const;
     void OfferToBPMQueue(SoundClip& clip, const char* givenPath);
 
-    MainDialog& m_main;
+    ShellStatus& m_status;
+    ShellMenus& m_menus;
+    ShellTabs& m_tabs;
+    ShellClipTempos& m_tempos;
+    DJConsole& m_console;
+    InfoBarQueue& m_infoRows;
+    Panels m_panels;
     bool m_writable = true;
     std::string m_lastWriteError;
 };

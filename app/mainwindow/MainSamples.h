@@ -1,10 +1,10 @@
 #pragma once
 // Loops and samples over the window: its ports reach the console's sound
-// clips, the visible pads, the sample list and the companion editor.
+// clips, the visible pads, the sample list and the companion editor,
+// through the shell's ports.
 
+#include "MainShellPorts.h"
 #include "Samples.h"
-
-class MainDialog;
 
 class MainSamples final : public SampleClips,
                           public SamplePadView,
@@ -16,7 +16,15 @@ class MainSamples final : public SampleClips,
                           public SampleSafeLive,
                           public SamplePanel {
 public:
-    explicit MainSamples(MainDialog& main) : m_main(main), m_samples(*this, *this, *this, *this, *this, *this, *this, *this, *this) { }
+    // console and strip: the window's own (the pads play on them).
+    MainSamples(ShellSampling& sampling, ShellMenus& menus, DJConsole& console, DJConsoleGUI& strip)
+        : m_sampling(sampling),
+          m_menus(menus),
+          m_console(console),
+          m_strip(strip),
+          m_samples(*this, *this, *this, *this, *this, *this, *this, *this, *this)
+    {
+    }
     MainSamples(const MainSamples&) = delete;
     MainSamples& operator=(const MainSamples&) = delete;
 
@@ -84,6 +92,9 @@ public:
     void UpdateKeyTips() override;
 
 private:
-    MainDialog& m_main;
+    ShellSampling& m_sampling;
+    ShellMenus& m_menus;
+    DJConsole& m_console;
+    DJConsoleGUI& m_strip;
     Samples m_samples;
 };

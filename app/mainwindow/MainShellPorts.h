@@ -11,7 +11,14 @@ class DJConsoleGUI;
 class DJDeck;
 class DJDeckGUI;
 class LAlert;
+class LPlayItem;
+class LTabBar;
 class LWindow;
+class MainAudioEditor;
+class MainLibraryView;
+class MainSampleList;
+class VBPMManager;
+class VMultiEffectGUI;
 
 // The window's state that commands, messages and menus read and change.
 struct MainCommandState {
@@ -178,4 +185,117 @@ public:
 
 protected:
     ~ShellAutoplay() = default;
+};
+
+// What the mixer asks of the window beyond the decks: the crossfader's step,
+// the stop and the restart of playback around the pan editor, and the
+// tutorial's step for two playing decks faded to one side.
+class ShellMixing {
+public:
+    // The pan editor's question before it stops playback.
+    static constexpr const char* kStopPlaybackTitle = "Stop playback";
+    static constexpr const char* kStopPlaybackText =
+        "The playback needs to be stopped to allow preview of the Pan Effect. Would you like to stop playback?";
+
+    // How far one crossfader step moves, in percent.
+    virtual int GetCrossfadeShift() const = 0;
+    virtual void EvStopAudioPlayback() = 0;
+    virtual void CmPlayDeck(unsigned long deck) = 0;
+    virtual void SetAutoPlay(bool on) = 0;
+    virtual void TellTutorial(int step) = 0;
+
+protected:
+    ~ShellMixing() = default;
+};
+
+// The tab bar (tags: MainTabs).
+class ShellTabs {
+public:
+    virtual void ShowTab(int tag) = 0;
+    virtual void RebuildTabs() = 0;
+    virtual LTabBar& GetTabBar() = 0;
+    // The tab bar's selection was changed: the panels follow it.
+    virtual void EvTabChanged() = 0;
+
+protected:
+    ~ShellTabs() = default;
+};
+
+// The deck effects' panels and the chain files as the window keeps them.
+class ShellEffects {
+public:
+    // The docked tab, and the panel in use (the floating one while it shows).
+    virtual VMultiEffectGUI& GetDeckEffectsPanel() = 0;
+    virtual VMultiEffectGUI& GetDeckEffectsInUse() = 0;
+    virtual bool SaveEffectChain(const char* path) const = 0;
+    virtual bool LoadEffectChainArgument(const char* path) = 0;
+    // The chain kept between runs (the deck's or the master's) or its
+    // recovery copy.
+    virtual std::string StoredChainPath(bool master, bool recovery) const = 0;
+    // The window has been torn down: no alert can show any more.
+    virtual bool IsDestroyed() const = 0;
+
+protected:
+    ~ShellEffects() = default;
+};
+
+// What the pads and the sample list reach beyond the console: the list, the
+// companion editor, the decks' volumes and loads, and the tempo queue.
+class ShellSampling {
+public:
+    virtual MainSampleList& GetSampleList() = 0;
+    virtual MainAudioEditor& GetAudioEditor() = 0;
+    virtual int DeckVolumeDb(int deck) const = 0;
+    virtual int GetLastLoadedDeck() const = 0;
+    // The clips' tempos no longer wanted (one slot a pad, -1 an empty one).
+    virtual void ForgetClipTempos(const int* ids) = 0;
+
+protected:
+    ~ShellSampling() = default;
+};
+
+// What the sample list asks of the window beyond its panels: a new clip's
+// tempo, and whether the window is still there for a late save.
+class ShellClipTempos {
+public:
+    // Queues the clip's file for its tempo: true when it is known at once
+    // (bpm, offset and sampleRate filled in), else the progress column runs.
+    virtual bool MeasureClipTempo(const char* path, double& bpm, int& offset, int& sampleRate) = 0;
+    virtual bool IsDestroyed() const = 0;
+
+protected:
+    ~ShellClipTempos() = default;
+};
+
+// What the companion editor changes in the library: the selected track, its
+// row's cells, the decks that held it and the library's save.
+class ShellLibraryEdits {
+public:
+    // The library list the commands act on; null before there is one.
+    virtual MainLibraryView* LibraryView() const = 0;
+    virtual LPlayItem* FindLibraryItem(int id) const = 0;
+    virtual void SetLibraryCell(int id, int column, const char* text) = 0;
+    // The deck emptied before its track is edited, and loaded again after.
+    virtual void ClearDeckForEdit(int deck) = 0;
+    virtual void CmLoadAudioPlaylistTrackToDeck(int deck, int id) = 0;
+    virtual void LibraryChanged() = 0;
+
+protected:
+    ~ShellLibraryEdits() = default;
+};
+
+// The tempo queue as the companion editor uses it, and autoplay's pause
+// around an edit.
+class ShellEditorTempos {
+public:
+    virtual VBPMManager& GetBPMQueue() = 0;
+    // An edited track measured again (before the library's tracks when a
+    // deck held it); the progress column runs.
+    virtual void RequeueEditedTrack(const char* path, bool deckPriority) = 0;
+    // The tempo dialog: false when cancelled.
+    virtual bool RunBPMEditDialog(LWindow* parent, const char* path, double& bpm, int& offset) = 0;
+    virtual int AutoplayMode() = 0;
+
+protected:
+    ~ShellEditorTempos() = default;
 };

@@ -2,97 +2,77 @@
 
 #include <cstdint>
 
-#include "MainComposition.h"
-#include "MainDialog.h"
 #include "MainDialogVideo.h"
 #include "MainLayout.h"
 
 #include "LDragDropHandler.h"
 #include "LMenu.h"
+#include "LTabBar.h"
 #include "LUserSetting.h"
 
-bool MainDialog::IsVideoEnabled() const
-{
-    return m_features && m_features->videoFeature && m_features->videoFeature->Feature().IsEnabled();
-}
-
-void MainDialog::SetVideoEnabled(bool on)
-{
-    if (m_features && m_features->videoFeature)
-        m_features->videoFeature->Feature().SetEnabled(on);
-}
-
-bool MainDialog::IsVideoFullscreen() const
-{
-    return m_features && m_features->videoFeature && m_features->videoFeature->Feature().IsFullscreen();
-}
-
-VideoFeature& MainDialog::GetVideoFeature()
-{
-    return m_features->videoFeature->Feature();
-}
+#include "MainCommandIds.h"
 
 bool MainVideoFeature::IsVisible()
 {
-    return m_main.GetVideo().IsVideoDisplayVisible();
+    return m_video.IsVideoDisplayVisible();
 }
 
 void MainVideoFeature::Open()
 {
-    m_main.GetVideo().OpenVideoDisplay();
+    m_video.OpenVideoDisplay();
 }
 
 void MainVideoFeature::Hide()
 {
-    m_main.GetVideo().CmHideVideoDisplay();
+    m_video.CmHideVideoDisplay();
 }
 
 bool MainVideoFeature::ToggleFullscreen()
 {
-    return m_main.GetVideo().ToggleVideoFullscreen();
+    return m_video.ToggleVideoFullscreen();
 }
 
 bool MainVideoFeature::IsFullscreen()
 {
-    return m_main.GetVideo().Display().IsFullscreen();
+    return m_video.Display().IsFullscreen();
 }
 
 bool MainVideoFeature::HasVideo()
 {
-    return m_main.GetVideo().Display().IsVideoLoaded();
+    return m_video.Display().IsVideoLoaded();
 }
 
 void MainVideoFeature::Seek(unsigned percent)
 {
-    m_main.GetVideo().Display().CmSeek(percent);
+    m_video.Display().CmSeek(percent);
 }
 
 void MainVideoFeature::RebuildTabs()
 {
-    m_main.RebuildTabs();
+    m_tabs.RebuildTabs();
 }
 
 void MainVideoFeature::SelectVideoTab()
 {
-    if (m_main.GetTabBar().GetTabCount() <= 1)
+    if (m_tabs.GetTabBar().GetTabCount() <= 1)
         return;
-    m_main.GetTabBar().SelectTabWithDataTag(uint32_t(MainTabs::kVideo));
-    m_main.EvTabChanged();
+    m_tabs.GetTabBar().SelectTabWithDataTag(uint32_t(MainTabs::kVideo));
+    m_tabs.EvTabChanged();
 }
 
 bool MainVideoFeature::ControlsFloating()
 {
-    return m_main.GetVideo().IsVideoControlsVisible();
+    return m_video.IsVideoControlsVisible();
 }
 
 void MainVideoFeature::Undock()
 {
-    m_main.GetVideo().CmOpenVideoControlsWindow();
+    m_video.CmOpenVideoControlsWindow();
 }
 
 void MainVideoFeature::Dock()
 {
-    m_main.GetVideo().CmHideVideoControlsWindow();
+    m_video.CmHideVideoControlsWindow();
 }
 
 void MainVideoFeature::StoreEnabled(bool on)
@@ -108,95 +88,95 @@ void MainVideoFeature::CheckFullscreenItem(bool on)
 
 void MainVideoFeature::Refresh()
 {
-    m_main.GetVideo().Refresh();
+    m_video.Refresh();
 }
 
 void MainVideoFeature::AddVideos()
 {
-    m_main.GetVideo().CmBrowseAddVideos();
+    m_video.CmBrowseAddVideos();
 }
 
 void MainVideoFeature::DeleteSelected()
 {
-    m_main.GetVideo().CmDeleteVideos();
+    m_video.CmDeleteVideos();
 }
 
 void MainVideoFeature::Clear()
 {
-    m_main.GetVideo().CmClearVideos();
+    m_video.CmClearVideos();
 }
 
 void MainVideoFeature::SetFilePathOfSelected()
 {
-    m_main.GetVideo().CmSetVideoFilePath();
+    m_video.CmSetVideoFilePath();
 }
 
 void MainVideoFeature::CheckLocations()
 {
-    m_main.GetVideo().CheckVideoPlaylistFiles();
+    m_video.CheckVideoPlaylistFiles();
 }
 
 void MainVideoFeature::ImportPlaylist()
 {
-    m_main.GetVideo().ImportVideoPlaylist();
+    m_video.ImportVideoPlaylist();
 }
 
 void MainVideoFeature::ExportPlaylist()
 {
-    m_main.GetVideo().ExportVideoPlaylist();
+    m_video.ExportVideoPlaylist();
 }
 
 void MainVideoFeature::PlaySelected()
 {
-    m_main.GetVideo().CmPlaySelectedVideo();
+    m_video.CmPlaySelectedVideo();
 }
 
 void MainVideoFeature::Pause()
 {
-    m_main.GetVideo().CmPauseVideo();
+    m_video.CmPauseVideo();
 }
 
 void MainVideoFeature::Stop()
 {
-    m_main.GetVideo().CmStopVideo();
+    m_video.CmStopVideo();
 }
 
 void MainVideoFeature::Show(int id)
 {
-    m_main.GetVideo().CmShowVideo(id);
+    m_video.CmShowVideo(id);
 }
 
 void MainVideoFeature::ShowPosition(int percent)
 {
-    m_main.GetVideo().Visible().SetSliderPosition(percent);
+    m_video.Visible().SetSliderPosition(percent);
 }
 
 void MainVideoFeature::ShowEnded()
 {
-    m_main.GetVideo().ShowVideoEnded();
+    m_video.ShowVideoEnded();
 }
 
 void MainVideoFeature::SetComment(long row, const char* text)
 {
-    m_main.GetVideo().CmSetVideoComment(row, text);
+    m_video.CmSetVideoComment(row, text);
 }
 
 void MainVideoFeature::SetPlayCount(long row, const char* text)
 {
-    m_main.GetVideo().CmSetVideoPlaycount(row, text);
+    m_video.CmSetVideoPlaycount(row, text);
 }
 
 void MainVideoFeature::AddDropped(const void* files)
 {
-    m_main.GetVideo().EvFilesDroppedOnVideoList(*static_cast<LDroppedFileData*>(const_cast<void*>(files)));
+    m_video.EvFilesDroppedOnVideoList(*static_cast<LDroppedFileData*>(const_cast<void*>(files)));
 }
 
 void MainVideoFeature::MoveRows(int from, int to)
 {
-    m_main.GetVideo().EvSwapVideoPositions(from, to);
+    m_video.EvSwapVideoPositions(from, to);
 }
 
 void MainVideoFeature::SortCompleted()
 {
-    m_main.GetVideo().CmVideoSortCompleted();
+    m_video.CmVideoSortCompleted();
 }

@@ -1,10 +1,11 @@
 #pragma once
 // Video's commands over the window: the ports reach the video library, its
-// panels and the display (MainVideo) and the window's tabs and menus.
+// panels and the display (MainVideo) and the shell's tabs, and the menus.
 
+#include "MainShellPorts.h"
 #include "VideoFeature.h"
 
-class MainDialog;
+class MainVideo;
 
 class MainVideoFeature final : public VideoDisplay,
                                public VideoWindow,
@@ -12,7 +13,10 @@ class MainVideoFeature final : public VideoDisplay,
                                public VideoPlayback,
                                public VideoListEdits {
 public:
-    explicit MainVideoFeature(MainDialog& main) : m_main(main), m_feature(*this, *this, *this, *this, *this) { }
+    MainVideoFeature(MainVideo& video, ShellTabs& tabs)
+        : m_video(video), m_tabs(tabs), m_feature(*this, *this, *this, *this, *this)
+    {
+    }
     MainVideoFeature(const MainVideoFeature&) = delete;
     MainVideoFeature& operator=(const MainVideoFeature&) = delete;
 
@@ -58,6 +62,7 @@ public:
     void SortCompleted() override;
 
 private:
-    MainDialog& m_main;
+    MainVideo& m_video;
+    ShellTabs& m_tabs;
     VideoFeature m_feature;
 };

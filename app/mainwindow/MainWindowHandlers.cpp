@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "MainAudioEditor.h"
 #include "MainDialog.h"
 #include "MainDialogVideo.h"
 #include "MainMenuTable.h"
@@ -10,6 +11,8 @@
 #include "VKeyCommands.h"
 
 #include "LProcessInterfaceVoid.h"
+
+#include "LRelatedPrograms.h"
 
 bool MainWindowHandlers::Provides(MainRole role) const
 {
@@ -157,3 +160,30 @@ void MainAudioLibraryTab::ShowPanel(bool show)
         m_main.GetAudioLibraryGui().ShowWindow(show);
 }
 
+
+// ---- the dispatch's editor actions
+
+void MainWindowHandlers::LaunchProgram(int command)
+{
+    if (command == MainCommand::kRunTovik) {
+        m_main.GetAudioEditor().CmRunEditor();
+        return;
+    }
+    // One of the maker's programs per item.
+    static constexpr struct {
+        int command;
+        const char* buildKey;
+    } kPrograms[] = { { MainCommand::kCmdRunMarrow, "Marrow" },
+                      { MainCommand::kCmdRunSayleRecorder, "SayleRecorder" },
+                      { MainCommand::kCmdRunQuillet, "Quillet" },
+                      { MainCommand::kCmdRunBrannock, "Brannock" },
+                      { MainCommand::kCmdRunFerrule, "Ferrule" } };
+    for (const auto& program : kPrograms)
+        if (program.command == command)
+            LRelatedLaunchProgram(m_main, program.buildKey);
+}
+
+void MainWindowHandlers::CmEditWithTovik()
+{
+    m_main.GetAudioEditor().CmEditWithTovik();
+}
