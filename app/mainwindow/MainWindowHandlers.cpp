@@ -159,31 +159,3 @@ void MainAudioLibraryTab::ShowPanel(bool show)
     if (m_main.GetAudioLibraryGui().GetRootView() != nullptr)
         m_main.GetAudioLibraryGui().ShowWindow(show);
 }
-
-
-// ---- the dispatch's editor actions
-
-void MainWindowHandlers::LaunchProgram(int command)
-{
-    if (command == MainCommand::kRunTovik) {
-        m_main.GetAudioEditor().CmRunEditor();
-        return;
-    }
-    // One of the maker's programs per item.
-    static constexpr struct {
-        int command;
-        const char* buildKey;
-    } kPrograms[] = { { MainCommand::kCmdRunMarrow, "Marrow" },
-                      { MainCommand::kCmdRunSayleRecorder, "SayleRecorder" },
-                      { MainCommand::kCmdRunQuillet, "Quillet" },
-                      { MainCommand::kCmdRunBrannock, "Brannock" },
-                      { MainCommand::kCmdRunFerrule, "Ferrule" } };
-    for (const auto& program : kPrograms)
-        if (program.command == command)
-            LRelatedLaunchProgram(m_main, program.buildKey);
-}
-
-void MainWindowHandlers::CmEditWithTovik()
-{
-    m_main.GetAudioEditor().CmEditWithTovik();
-}
