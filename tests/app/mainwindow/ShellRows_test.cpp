@@ -1,11 +1,13 @@
 // The window's own commands as rows of its table: each is the window's row
 // and no older switch carries it, their menu states are MenuState's, the
-// select-tab keys show their tab, and the maker's programs start unless
-// Safe Live Mode hears the output (and then nothing starts).
+// select-tab keys show their tab, the tutorial's message reaches the
+// window's tutorial, and the maker's programs start unless Safe Live Mode
+// hears the output (and then nothing starts).
 #include "CommandTable.h"
 #include "DJConsole.h"
 #include "LUserSetting.h"
 #include "MenuState.h"
+#include "MainTutorial.h"
 #include "NullAudioDevice.h"
 #include "support/PrefsWindow.h"
 #include "TempPath.h"
@@ -78,6 +80,8 @@ protected:
             main.Quit();
         }
         NullAudioDevice::Reset();
+        // The next window reads the tutorial's step before its SetUp.
+        LUserSettingDeleteSection("Settings");
         if (!folder.empty())
             std::filesystem::remove_all(folder);
     }
@@ -111,6 +115,16 @@ TEST_F(ShellRows, TheWindowsOwnCommandsAreItsRowsAndNoSwitchCarriesThem)
     const std::vector<int> messages = table.MessageIds();
     for (int message : { 6, 8, 11, 36, 48, 51, 52, 69, 87 })
         EXPECT_EQ(std::count(messages.begin(), messages.end(), message), 1) << message;
+}
+
+TEST_F(ShellRows, TheTutorialMessageMovesTheWindowsTutorialOn)
+{
+    ASSERT_LT(main.GetTutorial().GetStep(), int(MainTutorial::kEnd));
+    main.EvInterWinMessage(MainCommand::kMessageTutorial, MainTutorial::kEnd, 0);
+    EXPECT_EQ(main.GetTutorial().GetStep(), int(MainTutorial::kEnd));
+    // A step it has passed does not take it back.
+    main.EvInterWinMessage(MainCommand::kMessageTutorial, MainTutorial::kAutoplay, 0);
+    EXPECT_EQ(main.GetTutorial().GetStep(), int(MainTutorial::kEnd));
 }
 
 TEST_F(ShellRows, TheirMenuStatesAreMenuStates)
