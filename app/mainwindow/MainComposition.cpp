@@ -7,6 +7,7 @@
 #include "MainDialog.h"
 #include "MainEffectsFeature.h"
 #include "MainMixer.h"
+#include "MainPreferencesFeature.h"
 #include "MainSafeLive.h"
 #include "MainSamples.h"
 #include "MainVideoFeature.h"
@@ -19,6 +20,7 @@
 #include "DeckTransport.h"
 #include "Effects.h"
 #include "Mixer.h"
+#include "PreferencesApplier.h"
 #include "SafeLiveMode.h"
 #include "Samples.h"
 #include "VideoFeature.h"
@@ -42,6 +44,11 @@ MainComposition::MainComposition(MainDialog& window, CommandTable& table)
     deckAutoplay->Autoplay().Register(table);
     effectsFeature = std::make_unique<MainEffectsFeature>(window);
     effectsFeature->Feature().Register(table);
+    // After autoplay: its "Feed To" column follows the setting.
+    preferences = std::make_unique<MainPreferencesFeature>(window, window, window.State(), window.GetConsole(),
+                                                           window.GetConsoleStrip(), window.GetAudioLibrary(),
+                                                           deckAutoplay->Autoplay());
+    preferences->Feature().Register(table);
 }
 
 MainComposition::~MainComposition() = default;

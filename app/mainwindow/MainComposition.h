@@ -14,6 +14,7 @@ class MainDeckTransport;
 class MainDialog;
 class MainEffectsFeature;
 class MainMixer;
+class MainPreferencesFeature;
 class MainSafeLive;
 class MainSamples;
 class MainVideoFeature;
@@ -35,5 +36,6 @@ struct MainComposition {
     std::unique_ptr<MainSamples> samples;
     std::unique_ptr<MainDeckAutoplay> deckAutoplay;
     std::unique_ptr<MainEffectsFeature> effectsFeature;
+    std::unique_ptr<MainPreferencesFeature> preferences;
     std::unique_ptr<MainVideoFeature> videoFeature; // null until AddVideo
 };

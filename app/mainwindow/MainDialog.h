@@ -22,6 +22,7 @@
 #include "MainLayout.h"
 #include "MainLibraryImport.h"
 #include "MainMidiPending.h"
+#include "MainPrefsShell.h"
 #include "MainSaving.h"
 #include "MainSettingsProblems.h"
 #include "MainShellPorts.h"
@@ -66,7 +67,6 @@
 
 class DeckPitch;
 class DJConsole;
-struct DJOutputRoutes;
 class DJLibraryAdder;
 class DJStereoPanDialog;
 class LCutListAudio;
@@ -84,7 +84,6 @@ class DeckCues;
 class MainEffectsFeature;
 class MainFileSaver;
 class MainMixer;
-class MainPrefsHooks;
 class MainSafeLive;
 class MainSampleList;
 class MainSamples;
@@ -92,6 +91,7 @@ class Samples;
 class MainVideo;
 class MainVideoFeature;
 class VideoFeature;
+class PreferencesApplier;
 class SafeLiveMode;
 class TabPanelPlaceholder;
 class VBPMManager;
@@ -99,7 +99,6 @@ struct VBPMResult;
 class VLibraryDeckHooks;
 class VMidiMonitor;
 class VStereoPanDialog;
-struct LAudioSettingsSave;
 struct LCDDBInfo;
 struct LDroppedFileData;
 struct LDroppedListViewElement;
@@ -120,7 +119,8 @@ class MainDialog : public LMainWindow,
                    public MainTutorialHost,
                    public MainCommand,
                    public MainTimers,
-                   public MainShell {
+                   public MainShell,
+                   public MainPrefsShell {
 public:
     static constexpr const char* kWelcomeMessage =
         "Welcome to Vorn DJ: load a track onto a deck to start mixing.";
@@ -131,7 +131,7 @@ public:
     // Until the full menu arrives: Quit, the Edit menu on the focused text
     // field, and the shell's Window and Help menus.
     void InitDialog() override;
-    void CmSettings() override { CmSettings(0ul); }
+    void CmSettings() override { m_commandTable.Perform(MainCommand::kPreferences, 0); }
     void Command(int id, int value) override;
     void CmHelp() override { DisplayHelpPage("index"); }
 
@@ -159,14 +159,6 @@ public:
     static constexpr const char* kNoDeviceTitle = "No Device Connected";
     static constexpr const char* kNoDeviceText = "Vorn DJ was unable to find an audio device. Please make sure that "
                                                  "a device is connected and is currently working.";
-    // What the headphone alert says, and whether it then opens the audio
-    // page: channels shared with the main output, no headphone channels at
-    // all, or no sound card (no page to promise then).
-    struct HeadphoneAdvice {
-        const char* text;
-        bool opensAudioPage;
-    };
-    static HeadphoneAdvice HeadphoneAdviceFor(const DJOutputRoutes& routes, bool soundCard);
     static constexpr const char* kBadNumberText =
         "Please input a nonnegative integer.\nOnly decimal-digital characters (0-9) are accepted.";
     static constexpr const char* kLibraryHintText = "Click here to start adding your music";
@@ -256,6 +248,7 @@ public:
     VideoFeature& GetVideoFeature();
     // How far one crossfader step (1563/1564) moves, in percent.
     int GetCrossfadeShift() const { return m_crossfadeShift; }
+    void SetCrossfadeShift(int percent) override { m_crossfadeShift = percent; }
     bool AreLibrariesLoaded() const { return m_librariesLoaded; }
     bool IsLibraryLoaded(MainLibraryStore::Kind kind) const { return m_loadedOk[kind]; }
     bool IsCDImportRequested() const { return m_cdImport.requested; }
@@ -401,8 +394,8 @@ public:
     // (Re)starts MIDI input on the controller "MidiControl" names; nothing
     // when it is empty or "None". InitKeysAndMidi calls this, and the
     // preferences after the MIDI page was confirmed.
-    void StartMidiMonitor();
-    void StopMidiMonitor();
+    void StartMidiMonitor() override;
+    void StopMidiMonitor() override;
     VMidiMonitor* GetMidiInputMonitor() const;
     bool EvKeyDown(LKey key) override;
     bool EvKeyRepeat(LKey key) override;
@@ -489,7 +482,7 @@ public:
     // takes it, null for all files); false when cancelled.
     bool ResolveFilePath(LPlayItem& item, const char* filter);
     void CmResolveSelectedFilePaths(LWindow& window, int listId, LPlayList& list, const char* filter);
-    void RefreshAudioLibrary();
+    void RefreshAudioLibrary() override;
     void MoveAudioPlaylistItems(int from, int to);
     void CmAudioSortCompleted();
     // The selected rows' items of the visible panel, in row order.
@@ -638,7 +631,7 @@ public:
     void CmClearDeck(DJDeckPosition deck);
     void CmDeckClearGUI(DJDeckPosition deck);
     LdB<signed char> GetDeckVolume(DJDeckPosition deck) const;
-    void EvStopAudioPlayback();
+    void EvStopAudioPlayback() override;
     void djcntfLevel(const LDBMultiChannel<LdB<signed char>>& levels, DJDeckPosition position) override;
     void djcntfStop() override;
     void djcntfTime() override { }
@@ -731,34 +724,17 @@ public:
     // ---- end of autoplay
 
     // ---- preferences
-    // Runs the preferences sheet opened at page (0 General, 1 Audio) and
-    // applies what changed: output devices (asking before playback stops),
-    // keys, MIDI input, the crossfade shift, "FeedTo" and the library after a
-    // folder change or a cleared cache. True when the sheet closed with OK.
-    // Refused, with the strip's tip, in Safe Live Mode while output runs.
-    bool CmSettings(unsigned long page);
-    // The deck, transport and autoplay owners' ways (not owned; null: the
-    // window's own).
-    void SetPrefsHooks(MainPrefsHooks* hooks) { m_prefsHooks = hooks; }
-    static constexpr const char* kDeviceChangeCaption = "Alert";
-    static constexpr const char* kDeviceChangeText =
-        "You have changed your audio device settings, which requires the audio playback to be stopped.  \n\n "
-        "Would you like to stop playback to apply these settings?  \n\n If you click No, your audio device "
-        "changes will be lost.";
-    // The feed-to deck of a library item: "feedto" "Deck A" 0, "Deck B" 1, else 9.
-    int GetTrackFeedToPosition(long itemId) const;
+    // The sheet and applying what it changed (MainPreferencesFeature.h).
+    PreferencesApplier& GetPreferences();
+    void ShowChangedKeys() override;
+    void LibraryFolderChanged() override;
+    void ClearLoadedDeck(int deck) override;
+    LWindow& PreferencesParent() override { return *this; }
 
 protected:
     // The sheet itself and the device-change question (tests script both).
-    virtual bool RunSettingsSheet(unsigned long page, bool& libraryChanged);
-    virtual void RunDeviceChangeAlert(LAlertWithButtonTextAndCheckBox& alert) { alert.Run(this); }
-
-private:
-    void ApplyAudioDeviceChange(const struct LAudioSettingsSave& snapshot);
-    void ApplyChangedKeys();
-    void ClearDecksFedElsewhere();
-    void StopAllAudioForDeviceChange();
-    MainPrefsHooks* m_prefsHooks = nullptr;
+    bool RunSettingsSheet(unsigned long page, bool& libraryChanged) override;
+    void RunDeviceChangeAlert(LAlertWithButtonTextAndCheckBox& alert) override { alert.Run(this); }
 
 public:
     // ---- end of preferences
@@ -772,7 +748,7 @@ protected:
     short RunAlert(LAlert& alert) override { return alert._Run(); }
     // The sound output devices a user can hear (the null output when it is
     // the chosen device or the capture output counts as one).
-    virtual int CountUsableOutputDevices() const;
+    int CountUsableOutputDevices() const override;
     // ---- end of main window object (overridable for tests)
 
 private:
@@ -914,7 +890,7 @@ public:
     // The BPM queue's front end.
     VBPMManager& GetBPMQueue();
     // The whole library's tracks without a tempo go to the background scan.
-    void StartBPMCalculation();
+    void StartBPMCalculation() override;
     // Those from order index first on (the tracks an add appended), a slice
     // at a time; later calls widen the range still to do.
     void QueueTemposFrom(std::size_t first);

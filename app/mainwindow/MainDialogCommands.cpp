@@ -97,7 +97,7 @@ constexpr int kDispatchSwitchIds[] = {
     MainDialog::kCmdUndockLibrary, MainDialog::kCmdDockLibrary, MainDialog::kCmdUndockSamples,
     MainDialog::kCmdDockSamples, MainDialog::kCmdUndockEffects, MainDialog::kCmdDockEffects,
     MainDialog::kCmdSelectLibraryTab, MainDialog::kCmdSelectSamplesTab, MainDialog::kCmdSelectEffectsTab,
-    MainDialog::kCmdSelectVideoTab, MainDialog::kCmdHideInfoBarMessage, MainCommand::kPreferences,
+    MainDialog::kCmdSelectVideoTab, MainDialog::kCmdHideInfoBarMessage,
     MainDialog::kCmdStartBackgroundUpdate, MainDialog::kCmdStopBackgroundUpdate, MainCommand::kRunTovik,
     MainDialog::kCmdRunMarrow, MainDialog::kCmdRunSayleRecorder, MainDialog::kCmdRunQuillet,
     MainDialog::kCmdRunBrannock, MainDialog::kCmdRunFerrule,
@@ -334,7 +334,6 @@ void MainDialog::DispatchCommand(int id)
             ShowTab(kTabVideo);
         break;
     case kCmdHideInfoBarMessage: h.CmHideCurrentlyVisibleMessage(); break;
-    case MainCommand::kPreferences: CmSettings(); break;
     case kCmdStartBackgroundUpdate: CmStartBackgroundUpdate(); break;
     case kCmdStopBackgroundUpdate: CmStopBackgroundUpdate(); break;
     case MainCommand::kRunTovik:

@@ -124,9 +124,6 @@ public:
     virtual void CmHideCurrentlyVisibleMessage() { NotBuilt("CmHideCurrentlyVisibleMessage"); }
     virtual void EvTutorialEvents(long step) { NotBuilt("EvTutorialEvents", { step }); }
 
-    // The preferences opened at a page (1: audio).
-    virtual void CmSettingsAtPage(int page) { NotBuilt("CmSettingsAtPage", { page }); }
-
     // The maker's other programs (by command id) and the companion editor.
     virtual void LaunchProgram(int command) { NotBuilt("LaunchProgram", { command }); }
 

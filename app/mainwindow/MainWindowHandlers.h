@@ -85,10 +85,6 @@ public:
     void CmDeckMidiBeginScratch(int deck) override;
     void ProcessMidiCommand(int command, const MainMidiEvent& event) override;
     // ---- end of MIDI
-    // ---- preferences
-    // Message 13 opens the preferences at the Audio page.
-    void CmSettingsAtPage(int page) override;
-    // ---- end of preferences
 
 private:
     MainDialog& m_main;

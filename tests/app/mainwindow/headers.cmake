@@ -11,7 +11,8 @@ file(GLOB vorn_mainwindow_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/main
      ${CMAKE_SOURCE_DIR}/app/mainwindow/cues/*.h
      ${CMAKE_SOURCE_DIR}/app/mainwindow/samples/*.h
      ${CMAKE_SOURCE_DIR}/app/mainwindow/autoplay/*.h
-     ${CMAKE_SOURCE_DIR}/app/mainwindow/effects/*.h)
+     ${CMAKE_SOURCE_DIR}/app/mainwindow/effects/*.h
+     ${CMAKE_SOURCE_DIR}/app/mainwindow/prefs/*.h)
 set(vorn_alone_sources "")
 foreach(h ${vorn_mainwindow_headers})
   get_filename_component(stem ${h} NAME_WE)
