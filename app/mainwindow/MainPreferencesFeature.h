@@ -16,10 +16,10 @@ class DJConsoleGUI;
 struct DJOutputRoutes;
 class LPlayList;
 
-class MainPreferencesFeature final : public PrefsSettings,
-                                     public PrefsDialogs,
-                                     public PrefsAudio,
-                                     public PrefsWindow,
+class MainPreferencesFeature final : public PreferencesSettings,
+                                     public PreferencesDialogs,
+                                     public PreferencesAudio,
+                                     public PreferencesWindowParts,
                                      public MainPrefsHooks {
 public:
     // The console, its strip and the library are the window's own (not a

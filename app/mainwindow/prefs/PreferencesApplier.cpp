@@ -98,7 +98,7 @@ bool PreferencesApplier::Register(CommandTable& table)
     preferences.owner = kOwner;
     preferences.handler = [this](int) { Open(kGeneralPage); };
     const bool command = table.Register(std::move(preferences));
-    const bool message =
-        table.RegisterMessage(MainCommand::kMessageHeadphonesShared, kOwner, [this](long, long) { AdviseHeadphones(); });
+    const bool message = table.RegisterMessage(MainCommand::kMessageHeadphonesShared, kOwner,
+                                               [this](long, long) { AdviseHeadphones(); });
     return command && message;
 }

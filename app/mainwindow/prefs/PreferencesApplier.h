@@ -14,18 +14,18 @@
 class CommandTable;
 
 // The settings store's "Settings" section.
-class PrefsSettings {
+class PreferencesSettings {
 public:
-    virtual ~PrefsSettings() = default;
+    virtual ~PreferencesSettings() = default;
     // Empty when not stored.
     virtual std::string Setting(const char* key) const = 0;
     virtual void Store(const char* key, const char* value) = 0;
 };
 
 // The sheet and the questions around it.
-class PrefsDialogs {
+class PreferencesDialogs {
 public:
-    virtual ~PrefsDialogs() = default;
+    virtual ~PreferencesDialogs() = default;
     // Page 0 General, 1 Audio. True when closed with OK; libraryChanged is
     // set when the library's folder changed or its cache was cleared.
     virtual bool RunSheet(unsigned long page, bool& libraryChanged) = 0;
@@ -38,9 +38,9 @@ public:
 };
 
 // The output devices.
-class PrefsAudio {
+class PreferencesAudio {
 public:
-    virtual ~PrefsAudio() = default;
+    virtual ~PreferencesAudio() = default;
     virtual bool OutputRunning() const = 0;
     // The device settings as they are now, to compare and put back.
     virtual void KeepDeviceSettings() = 0;
@@ -56,9 +56,9 @@ public:
 };
 
 // The rest of the window, brought up to the new settings.
-class PrefsWindow {
+class PreferencesWindowParts {
 public:
-    virtual ~PrefsWindow() = default;
+    virtual ~PreferencesWindowParts() = default;
     // The key map was dropped by the sheet.
     virtual bool KeysChanged() const = 0;
     // The key map built again, and the menus', panels' and strips' texts.
@@ -105,8 +105,8 @@ public:
     };
     static HeadphoneAdvice HeadphoneAdviceFor(bool soundCard, bool headphoneChannels);
 
-    PreferencesApplier(PrefsSettings& settings, PrefsDialogs& dialogs, PrefsAudio& audio, PrefsWindow& window,
-                       MainPrefsHooks& owners, const MainCommandState& state)
+    PreferencesApplier(PreferencesSettings& settings, PreferencesDialogs& dialogs, PreferencesAudio& audio,
+                       PreferencesWindowParts& window, MainPrefsHooks& owners, const MainCommandState& state)
         : m_settings(settings), m_dialogs(dialogs), m_audio(audio), m_window(window), m_owners(owners),
           m_state(state)
     {
@@ -133,10 +133,10 @@ private:
     void ApplyDeviceChange();
     void ClearDecksFedElsewhere();
 
-    PrefsSettings& m_settings;
-    PrefsDialogs& m_dialogs;
-    PrefsAudio& m_audio;
-    PrefsWindow& m_window;
+    PreferencesSettings& m_settings;
+    PreferencesDialogs& m_dialogs;
+    PreferencesAudio& m_audio;
+    PreferencesWindowParts& m_window;
     MainPrefsHooks& m_owners;
     MainPrefsHooks* m_ownersInstead = nullptr;
     const MainCommandState& m_state;

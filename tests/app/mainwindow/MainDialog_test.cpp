@@ -215,7 +215,8 @@ TEST(MainDialog, TheHeadphoneAlertSaysWhatIsWrongAndPromisesOnlyAPageThatOpens)
         DJOutputRoutes routes;
         routes.headphoneLeft = c.left;
         routes.headphoneRight = c.right;
-        const PreferencesApplier::HeadphoneAdvice advice = MainPreferencesFeature::HeadphoneAdviceFor(routes, c.soundCard);
+        const PreferencesApplier::HeadphoneAdvice advice =
+            MainPreferencesFeature::HeadphoneAdviceFor(routes, c.soundCard);
         EXPECT_NE(std::string(advice.text).find(c.says), std::string::npos) << advice.text;
         EXPECT_EQ(advice.opensAudioPage, c.opens);
         EXPECT_EQ(std::string(advice.text).find("open the options") != std::string::npos, c.opens) << advice.text;

@@ -14,13 +14,14 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using Calls = std::vector<std::string>;
 
-struct FakePorts : PrefsSettings, PrefsDialogs, PrefsAudio, PrefsWindow, MainPrefsHooks {
+struct FakePorts : PreferencesSettings, PreferencesDialogs, PreferencesAudio, PreferencesWindowParts, MainPrefsHooks {
     std::map<std::string, std::string> settings;
     // The sheet's stand-in: edits the settings, says whether OK closed it.
     std::function<bool(FakePorts&, bool& libraryChanged)> sheet = [](FakePorts&, bool&) { return true; };
@@ -174,7 +175,8 @@ TEST(PreferencesApplier, ADeviceChangeWhileOutputRunsAsksAndNoPutsTheOldDevicesB
 
 TEST(PreferencesApplier, TheCrossfadeShiftIsReadAfterAnOkAndEmptyGivesTwo)
 {
-    for (const auto& [stored, shift] : std::vector<std::pair<const char*, int>> { { "7", 7 }, { "", 2 }, { "15", 15 } }) {
+    const std::pair<const char*, int> cases[] = { { "7", 7 }, { "", 2 }, { "15", 15 } };
+    for (const auto& [stored, shift] : cases) {
         Fixture f;
         f.ports.sheet = [stored = stored](FakePorts& p, bool&) {
             p.settings["CrossFadeShiftValue"] = stored;
@@ -295,7 +297,8 @@ TEST(PreferencesApplier, TheHeadphoneAdviceSaysWhatIsWrongAndOpensTheAudioPageWh
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const PreferencesApplier::HeadphoneAdvice advice = PreferencesApplier::HeadphoneAdviceFor(c.soundCard, c.channels);
+        const PreferencesApplier::HeadphoneAdvice advice =
+            PreferencesApplier::HeadphoneAdviceFor(c.soundCard, c.channels);
         EXPECT_STREQ(advice.text, c.text);
         EXPECT_EQ(advice.opensAudioPage, c.opens);
 
