@@ -12,7 +12,6 @@
 #include "DJConsoleGUI.h"
 #include "DJDeckGUI.h"
 
-
 namespace {
 
 constexpr const char* kAutoplayTip = "Disable Autoplay to enable manual mixing.";
