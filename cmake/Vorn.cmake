@@ -115,6 +115,7 @@ set(VORN_SUBSYSTEMS
   app/mainwindow/display
   app/mainwindow/bpm
   app/mainwindow/library
+  app/mainwindow/prefs
   app/mainwindow
   app/commands
   media/input

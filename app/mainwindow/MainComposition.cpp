@@ -11,6 +11,7 @@
 #include "MainEffectsFeature.h"
 #include "MainLibraryFeature.h"
 #include "MainMixer.h"
+#include "MainPreferencesFeature.h"
 #include "MainSafeLive.h"
 #include "MainSamples.h"
 #include "MainVideoFeature.h"
@@ -27,6 +28,7 @@
 #include "KeyInput.h"
 #include "LibraryCommands.h"
 #include "Mixer.h"
+#include "PreferencesApplier.h"
 #include "SafeLiveMode.h"
 #include "Samples.h"
 #include "VideoFeature.h"
@@ -71,6 +73,11 @@ MainComposition::MainComposition(MainDialog& window, CommandTable& table)
     bpm->Feature().Register(table);
     library = std::make_unique<MainLibraryFeature>(window, window, safeLive->Mode());
     library->Feature().Register(table);
+    // After autoplay: its "Feed To" column follows the setting.
+    preferences = std::make_unique<MainPreferencesFeature>(window, window, window.State(), window.GetConsole(),
+                                                           window.GetConsoleStrip(), window.GetAudioLibrary(),
+                                                           deckAutoplay->Autoplay());
+    preferences->Feature().Register(table);
 }
 
 MainComposition::~MainComposition() = default;

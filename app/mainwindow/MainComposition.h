@@ -19,6 +19,7 @@ class MainDialogMidiHost;
 class MainEffectsFeature;
 class MainLibraryFeature;
 class MainMixer;
+class MainPreferencesFeature;
 class MainSafeLive;
 class MainSamples;
 class MainVideoFeature;
@@ -45,5 +46,6 @@ struct MainComposition {
     std::unique_ptr<MainDeckDisplay> deckDisplay;
     std::unique_ptr<MainBpmFeature> bpm;
     std::unique_ptr<MainLibraryFeature> library;
+    std::unique_ptr<MainPreferencesFeature> preferences;
     std::unique_ptr<MainVideoFeature> videoFeature; // null until AddVideo
 };

@@ -26,6 +26,7 @@
 #include "MainLibraryImport.h"
 #include "MainLibraryShell.h"
 #include "MainMidiPending.h"
+#include "MainPrefsShell.h"
 #include "MainSaving.h"
 #include "MainSettingsProblems.h"
 #include "MainShellPorts.h"
@@ -71,7 +72,6 @@
 class BpmFrontEnd;
 class DeckPitch;
 class DJConsole;
-struct DJOutputRoutes;
 class DJLibraryAdder;
 class DJStereoPanDialog;
 class LCutListAudio;
@@ -90,7 +90,6 @@ class MainEffectsFeature;
 class MainFileSaver;
 class MainMixer;
 class MidiInputFeature;
-class MainPrefsHooks;
 class MainSafeLive;
 class MainSampleList;
 class MainSamples;
@@ -98,6 +97,7 @@ class Samples;
 class MainVideo;
 class MainVideoFeature;
 class VideoFeature;
+class PreferencesApplier;
 class SafeLiveMode;
 class TabPanelPlaceholder;
 class VBPMManager;
@@ -106,7 +106,6 @@ class VLibraryDeckHooks;
 class VMidiMonitor;
 class VStereoPanDialog;
 class VVideoGUI;
-struct LAudioSettingsSave;
 struct LCDDBInfo;
 struct LDroppedFileData;
 struct LDroppedListViewElement;
@@ -133,7 +132,8 @@ class MainDialog : public LMainWindow,
                    public MainBpmQueue,
                    public MainLibraryShell,
                    public ShellMixing, public ShellTabs, public ShellEffects, public ShellSampling,
-                   public ShellClipTempos, public ShellLibraryEdits, public ShellEditorTempos {
+                   public ShellClipTempos, public ShellLibraryEdits, public ShellEditorTempos,
+                   public MainPrefsShell {
 public:
     static constexpr const char* kWelcomeMessage =
         "Welcome to Vorn DJ: load a track onto a deck to start mixing.";
@@ -144,7 +144,7 @@ public:
     // Until the full menu arrives: Quit, the Edit menu on the focused text
     // field, and the shell's Window and Help menus.
     void InitDialog() override;
-    void CmSettings() override { CmSettings(0ul); }
+    void CmSettings() override { m_commandTable.Perform(MainCommand::kPreferences, 0); }
     void Command(int id, int value) override;
     void CmHelp() override { DisplayHelpPage("index"); }
 
@@ -172,14 +172,6 @@ public:
     static constexpr const char* kNoDeviceTitle = "No Device Connected";
     static constexpr const char* kNoDeviceText = "Vorn DJ was unable to find an audio device. Please make sure that "
                                                  "a device is connected and is currently working.";
-    // What the headphone alert says, and whether it then opens the audio
-    // page: channels shared with the main output, no headphone channels at
-    // all, or no sound card (no page to promise then).
-    struct HeadphoneAdvice {
-        const char* text;
-        bool opensAudioPage;
-    };
-    static HeadphoneAdvice HeadphoneAdviceFor(const DJOutputRoutes& routes, bool soundCard);
     static constexpr const char* kBadNumberText =
         "Please input a nonnegative integer.\nOnly decimal-digital characters (0-9) are accepted.";
     static constexpr const char* kLibraryHintText = "Click here to start adding your music";
@@ -271,6 +263,7 @@ public:
     VideoFeature& GetVideoFeature();
     // How far one crossfader step (1563/1564) moves, in percent.
     int GetCrossfadeShift() const override { return m_crossfadeShift; }
+    void SetCrossfadeShift(int percent) override { m_crossfadeShift = percent; }
     bool AreLibrariesLoaded() const { return m_librariesLoaded; }
     bool IsLibraryLoaded(MainLibraryStore::Kind kind) const { return m_loadedOk[kind]; }
     bool IsCDImportRequested() const { return m_cdImport.requested; }
@@ -419,8 +412,8 @@ public:
     // (Re)starts MIDI input on the controller "MidiControl" names; nothing
     // when it is empty or "None". InitKeysAndMidi calls this, and the
     // preferences after the MIDI page was confirmed.
-    void StartMidiMonitor();
-    void StopMidiMonitor();
+    void StartMidiMonitor() override;
+    void StopMidiMonitor() override;
     VMidiMonitor* GetMidiInputMonitor() const;
     bool EvKeyDown(LKey key) override;
     bool EvKeyRepeat(LKey key) override;
@@ -748,34 +741,17 @@ public:
     // ---- end of autoplay
 
     // ---- preferences
-    // Runs the preferences sheet opened at page (0 General, 1 Audio) and
-    // applies what changed: output devices (asking before playback stops),
-    // keys, MIDI input, the crossfade shift, "FeedTo" and the library after a
-    // folder change or a cleared cache. True when the sheet closed with OK.
-    // Refused, with the strip's tip, in Safe Live Mode while output runs.
-    bool CmSettings(unsigned long page);
-    // The deck, transport and autoplay owners' ways (not owned; null: the
-    // window's own).
-    void SetPrefsHooks(MainPrefsHooks* hooks) { m_prefsHooks = hooks; }
-    static constexpr const char* kDeviceChangeCaption = "Alert";
-    static constexpr const char* kDeviceChangeText =
-        "You have changed your audio device settings, which requires the audio playback to be stopped.  \n\n "
-        "Would you like to stop playback to apply these settings?  \n\n If you click No, your audio device "
-        "changes will be lost.";
-    // The feed-to deck of a library item: "feedto" "Deck A" 0, "Deck B" 1, else 9.
-    int GetTrackFeedToPosition(long itemId) const;
+    // The sheet and applying what it changed (MainPreferencesFeature.h).
+    PreferencesApplier& GetPreferences();
+    void ShowChangedKeys() override;
+    void LibraryFolderChanged() override;
+    void ClearLoadedDeck(int deck) override;
+    LWindow& PreferencesParent() override { return *this; }
 
 protected:
     // The sheet itself and the device-change question (tests script both).
-    virtual bool RunSettingsSheet(unsigned long page, bool& libraryChanged);
-    virtual void RunDeviceChangeAlert(LAlertWithButtonTextAndCheckBox& alert) { alert.Run(this); }
-
-private:
-    void ApplyAudioDeviceChange(const struct LAudioSettingsSave& snapshot);
-    void ApplyChangedKeys();
-    void ClearDecksFedElsewhere();
-    void StopAllAudioForDeviceChange();
-    MainPrefsHooks* m_prefsHooks = nullptr;
+    bool RunSettingsSheet(unsigned long page, bool& libraryChanged) override;
+    void RunDeviceChangeAlert(LAlertWithButtonTextAndCheckBox& alert) override { alert.Run(this); }
 
 public:
     // ---- end of preferences
@@ -789,7 +765,7 @@ protected:
     short RunAlert(LAlert& alert) override { return alert._Run(); }
     // The sound output devices a user can hear (the null output when it is
     // the chosen device or the capture output counts as one).
-    virtual int CountUsableOutputDevices() const;
+    int CountUsableOutputDevices() const override;
     // Starts a maker's program by its command id, or the companion editor
     // (on its own, or on the selected track).
     virtual void LaunchProgram(int command);
@@ -932,7 +908,7 @@ public:
     VBPMManager& GetBPMQueue() override;
     void RequeueEditedTrack(const char* path, bool deckPriority) override;
     // The whole library's tracks without a tempo go to the background scan.
-    void StartBPMCalculation();
+    void StartBPMCalculation() override;
     // Those from order index first on (the tracks an add appended), a slice
     // at a time; later calls widen the range still to do.
     void QueueTemposFrom(std::size_t first);

@@ -32,7 +32,7 @@ constexpr const char* kAddTrackText = "Please select a track in the list";
 // list shrinks as commands move to the features.
 constexpr int kDispatchSwitchIds[] = {
     MainCommand::kAddToDeckA, MainCommand::kAddToDeckB, MainCommand::kAddToFreestDeck, MainDialog::kCmdCacheTracks,
-    MainCommand::kPreferences, MainDialog::kCmdStartBackgroundUpdate, MainDialog::kCmdStopBackgroundUpdate,
+    MainDialog::kCmdStartBackgroundUpdate, MainDialog::kCmdStopBackgroundUpdate,
 };
 
 MainDialogHandlers& NobodyYet()
@@ -109,7 +109,6 @@ void MainDialog::DispatchCommand(int id)
     case kCmdCacheTracks: h.CmCacheSelectedFiles(); break;
     // Console.
     // Other.
-    case MainCommand::kPreferences: CmSettings(); break;
     case kCmdStartBackgroundUpdate: CmStartBackgroundUpdate(); break;
     case kCmdStopBackgroundUpdate: CmStopBackgroundUpdate(); break;
     default:

@@ -12,20 +12,7 @@
 #include "DJConsoleGUI.h"
 #include "DJDeckGUI.h"
 
-#include "LAlert.h"
-
 namespace {
-
-constexpr const char* kSameOutputCaption = "Please adjust your audio settings";
-constexpr const char* kSameOutputText =
-    "You currently have the same output channels selected for your headphone output and main output. Vorn DJ will "
-    "now open the options dialog so you can change these settings.";
-constexpr const char* kNoHeadphoneChannelsText =
-    "No output channels are selected for your headphone output. Vorn will now open the options dialog so you can "
-    "choose them.";
-constexpr const char* kNoSoundCardText =
-    "No sound card was found, so there is no output for your headphones. Connect a sound card, then choose its "
-    "headphone channels on the Audio page of the preferences.";
 
 bool IsDeck(long a)
 {
@@ -53,16 +40,6 @@ bool CarriesAddress(int id)
 }
 
 } // namespace
-
-MainDialog::HeadphoneAdvice MainDialog::HeadphoneAdviceFor(const DJOutputRoutes& routes, bool soundCard)
-{
-    if (!soundCard)
-        return {kNoSoundCardText, false};
-    if (routes.MixHeadphoneLeft() == DJOutputRoutes::kNoChannel &&
-        routes.MixHeadphoneRight() == DJOutputRoutes::kNoChannel)
-        return {kNoHeadphoneChannelsText, true};
-    return {kSameOutputText, true};
-}
 
 const std::vector<int>& MainDialog::InterWinMessageIds()
 {
@@ -109,16 +86,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         if (IsDeck(a))
             h.StopConverting(deck);
         break;
-    case kMessageHeadphonesShared: {
-        const bool soundCard = CountUsableOutputDevices() > 0;
-        const HeadphoneAdvice advice =
-            m_console ? HeadphoneAdviceFor(m_console->GetOutputRoutes(), soundCard) : HeadphoneAdvice {kNoSoundCardText, false};
-        LAlert alert(this, advice.text, kSameOutputCaption);
-        RunAlert(alert);
-        if (advice.opensAudioPage)
-            h.CmSettingsAtPage(1);
-        break;
-    }
     case kMessageTrackDragStart:
         for (DJDeckGUI* p : m_cmdDecks)
             if (p != nullptr)

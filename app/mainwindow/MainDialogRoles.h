@@ -86,9 +86,6 @@ public:
     virtual bool SelectTabWithDataTag(int tag) { NotBuilt("SelectTabWithDataTag", { tag }); return false; }
     virtual void EvTutorialEvents(long step) { NotBuilt("EvTutorialEvents", { step }); }
 
-    // The preferences opened at a page (1: audio).
-    virtual void CmSettingsAtPage(int page) { NotBuilt("CmSettingsAtPage", { page }); }
-
 protected:
     // Where an action without an owner ends; a fake records it.
     virtual void NotBuilt(const char* /*name*/, std::initializer_list<intptr_t> /*arguments*/ = {}) { }

@@ -1,9 +1,9 @@
 #pragma once
 // What applying the preferences needs of the window's deck, transport and
-// autoplay parts. The window has plain ways of its own for each (stopping
-// the console, clearing a deck in the engine and its panel, refreshing the
-// library list); the owners of those parts install theirs to be used instead.
-// Main thread only.
+// autoplay parts. Its window adapter gives plain ways for each (stopping the
+// console, clearing a deck in the engine and its panel, autoplay's "Feed To"
+// column); the owners of those parts may set theirs to be used instead
+// (PreferencesApplier::SetOwners). Main thread only.
 
 class MainPrefsHooks {
 public:

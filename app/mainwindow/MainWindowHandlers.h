@@ -45,10 +45,6 @@ public:
     bool IsVideoDisplayVisible() override;
     bool IsVideoControlsVisible() override;
     // ---- end of video
-    // ---- preferences
-    // Message 13 opens the preferences at the Audio page.
-    void CmSettingsAtPage(int page) override;
-    // ---- end of preferences
 
 private:
     MainDialog& m_main;

@@ -8,6 +8,7 @@
 #include "LThreadRunOnMainThread.h"
 #include "LUserSetting.h"
 #include "NullAudioDevice.h"
+#include "PreferencesApplier.h"
 #include "TempPath.h"
 #include "support/PrefsWindow.h"
 
@@ -46,7 +47,7 @@ TEST(ApplyPrefsJack, AfterSwitchingFromTheNullOutputToJacksSystemDeviceTheNextPl
             LUserSettingSetString("Settings", "SoundOutDevice", "system");
             return true;
         };
-        EXPECT_TRUE(main.CmSettings(0));
+        EXPECT_TRUE(main.GetPreferences().Open(0));
         EXPECT_EQ(main.deviceQuestions, 0) << "nothing played: applied without asking";
 
         NullAudioDevice::TakeRecorded();

@@ -7,6 +7,7 @@
 #include "DJConsole.h"
 #include "LUserSetting.h"
 #include "NullAudioDevice.h"
+#include "PreferencesApplier.h"
 #include "VKeyCommands.h"
 #include "support/DialogTestSupport.h"
 #include "support/PrefsWindow.h"
@@ -94,7 +95,7 @@ TEST_F(ApplyPrefs, ChangingOnlyTheHotKeysRebuildsTheKeyMapAndReopensNoDevice)
         keys.ResetAllKeysToDefaults(); // what the Hot keys page's OK does to the map
         return true;
     };
-    EXPECT_TRUE(main.CmSettings(0));
+    EXPECT_TRUE(main.GetPreferences().Open(0));
     EXPECT_EQ(main.deviceQuestions, 0);
     EXPECT_TRUE(main.GetConsole().IsOutputRunning()) << "playback went on";
     EXPECT_TRUE(VKeyCommandsSingleton::Instance().IsMapBuilt());
@@ -105,9 +106,9 @@ TEST_F(ApplyPrefs, ChangingTheOutputWhilePlayingAsksOnceAndNoRestoresTheSnapshot
     PlayOutput();
     SheetChangesOutput();
     main.deviceAnswer = 2; // "No"
-    EXPECT_TRUE(main.CmSettings(0));
+    EXPECT_TRUE(main.GetPreferences().Open(0));
     EXPECT_EQ(main.deviceQuestions, 1);
-    EXPECT_EQ(main.questionText, MainDialog::kDeviceChangeText);
+    EXPECT_EQ(main.questionText, PreferencesApplier::kDeviceChangeText);
     EXPECT_EQ(Setting("SoundOutDevice"), NullAudioDevice::kOutputName);
     EXPECT_EQ(Setting("WarnOptionsSoundDeviceChange"), "0");
     EXPECT_TRUE(main.GetConsole().IsOutputRunning());
@@ -119,7 +120,7 @@ TEST_F(ApplyPrefs, DoNotWarnAgainWithStopAndApplyMakesLaterChangesApplyWithoutAs
     SheetChangesOutput();
     main.deviceAnswer = 1; // "Stop and Apply"
     main.deviceCheck = true;
-    EXPECT_TRUE(main.CmSettings(0));
+    EXPECT_TRUE(main.GetPreferences().Open(0));
     EXPECT_EQ(main.deviceQuestions, 1);
     EXPECT_EQ(Setting("WarnOptionsSoundDeviceChange"), "1");
     EXPECT_FALSE(main.GetConsole().IsOutputRunning()) << "playback stopped for the change";
@@ -130,7 +131,7 @@ TEST_F(ApplyPrefs, DoNotWarnAgainWithStopAndApplyMakesLaterChangesApplyWithoutAs
         Store("SoundOutDevice", NullAudioDevice::kOutputName);
         return true;
     };
-    EXPECT_TRUE(main.CmSettings(0));
+    EXPECT_TRUE(main.GetPreferences().Open(0));
     EXPECT_EQ(main.deviceQuestions, 1) << "not asked again";
     EXPECT_FALSE(main.GetConsole().IsOutputRunning());
     EXPECT_EQ(Setting("SoundOutDevice"), NullAudioDevice::kOutputName);
@@ -139,25 +140,25 @@ TEST_F(ApplyPrefs, DoNotWarnAgainWithStopAndApplyMakesLaterChangesApplyWithoutAs
 TEST_F(ApplyPrefs, AChangeWhileNothingPlaysAppliesWithoutAskingAndCancelAppliesNothing)
 {
     RecordingPrefsHooks hooks;
-    main.SetPrefsHooks(&hooks);
+    main.GetPreferences().SetOwners(&hooks);
     main.sheet = [](bool&) {
         Store("SoundOutDevice", NullAudioDevice::kSecondOutputName);
         return false; // Cancel (the setting was written anyway by the test)
     };
-    EXPECT_FALSE(main.CmSettings(0));
+    EXPECT_FALSE(main.GetPreferences().Open(0));
     EXPECT_TRUE(hooks.calls.empty());
     SheetChangesOutput();
     Store("SoundOutDevice", NullAudioDevice::kOutputName);
-    EXPECT_TRUE(main.CmSettings(0));
+    EXPECT_TRUE(main.GetPreferences().Open(0));
     EXPECT_EQ(main.deviceQuestions, 0);
     EXPECT_EQ(hooks.calls, (std::vector<std::string> { "stop all", "feed to" }));
-    main.SetPrefsHooks(nullptr);
+    main.GetPreferences().SetOwners(nullptr);
 }
 
 TEST_F(ApplyPrefs, FeedToSwitchedOnDuringAutoplayClearsADeckWhoseTrackFeedsTheOtherDeck)
 {
     RecordingPrefsHooks hooks;
-    main.SetPrefsHooks(&hooks);
+    main.GetPreferences().SetOwners(&hooks);
     LPlayList& library = main.GetAudioLibrary();
     library.AddSingleTrack("/music/a.wav").Attributes().SetString("feedto", "Deck B");
     library.AddSingleTrack("/music/b.wav").Attributes().SetString("feedto", "Deck B");
@@ -176,26 +177,26 @@ TEST_F(ApplyPrefs, FeedToSwitchedOnDuringAutoplayClearsADeckWhoseTrackFeedsTheOt
         Store("FeedTo", "0");
         hooks.calls.clear();
         main.GetCommandState().autoplayMode = row.autoplayMode;
-        EXPECT_TRUE(main.CmSettings(0));
+        EXPECT_TRUE(main.GetPreferences().Open(0));
         EXPECT_EQ(hooks.calls, row.calls) << row.autoplayMode;
     }
     // Already on before the sheet: nothing is cleared.
     hooks.calls.clear();
-    EXPECT_TRUE(main.CmSettings(0));
+    EXPECT_TRUE(main.GetPreferences().Open(0));
     EXPECT_EQ(hooks.calls, (std::vector<std::string> { "feed to" }));
     main.GetCommandState().autoplayMode = 0;
-    main.SetPrefsHooks(nullptr);
+    main.GetPreferences().SetOwners(nullptr);
 }
 
 TEST_F(ApplyPrefs, RefusedInSafeLiveModeWhileOutputRunsWithoutOpeningTheSheet)
 {
     PlayOutput();
     main.GetCommandState().safeLiveMode = true;
-    EXPECT_FALSE(main.CmSettings(0));
+    EXPECT_FALSE(main.GetPreferences().Open(0));
     EXPECT_TRUE(main.pages.empty());
     main.GetCommandState().safeLiveMode = false;
     main.sheet = [](bool&) { return false; };
-    EXPECT_FALSE(main.CmSettings(0));
+    EXPECT_FALSE(main.GetPreferences().Open(0));
     EXPECT_EQ(main.pages.size(), 1u);
 }
 
@@ -206,7 +207,7 @@ TEST_F(ApplyPrefs, TheCrossfadeShiftIsReadAgainAndEmptyGivesTwo)
             Store("CrossFadeShiftValue", stored);
             return true;
         };
-        EXPECT_TRUE(main.CmSettings(0));
+        EXPECT_TRUE(main.GetPreferences().Open(0));
         EXPECT_EQ(main.GetCrossfadeShift(), stored[0] ? 7 : 2);
     }
 }
@@ -220,6 +221,9 @@ TEST_F(ApplyPrefs, ThePreferencesCommandOpensTheGeneralPageAndMessage13TheAudioP
               [] { gtk_dialog_response(GTK_DIALOG(OpenMessageDialog()), 1); });
     main.EvInterWinMessage(13, 0, 0);
     EXPECT_EQ(main.pages, (std::vector<unsigned long> { 0, 1 }));
+    // The desktop's own Preferences item takes the same row.
+    main.CmSettings();
+    EXPECT_EQ(main.pages, (std::vector<unsigned long> { 0, 1, 0 }));
 }
 
 } // namespace
@@ -245,7 +249,7 @@ TEST_F(ApplyPrefs, TickingTheBackgroundScanBackOnScansTheTracksAddedWhileItWasOf
             Store("BackgroundBPMScan", row.after);
             return row.ok;
         };
-        EXPECT_EQ(main.CmSettings(0), row.ok);
+        EXPECT_EQ(main.GetPreferences().Open(0), row.ok);
         // Queued for a scan: the item waits for its tempo.
         EXPECT_STREQ(item.Attributes().GetParm("bpm", ""), row.bpm);
     }

@@ -4,6 +4,7 @@
 #include "AudioDevice.h"
 #include "DJOutputRoutes.h"
 #include "MainCommandIds.h"
+#include "MainPreferencesFeature.h"
 #include "DJVerticalSlider.h"
 #include "LMenu.h"
 #include "LUserSetting.h"
@@ -214,7 +215,8 @@ TEST(MainDialog, TheHeadphoneAlertSaysWhatIsWrongAndPromisesOnlyAPageThatOpens)
         DJOutputRoutes routes;
         routes.headphoneLeft = c.left;
         routes.headphoneRight = c.right;
-        const MainDialog::HeadphoneAdvice advice = MainDialog::HeadphoneAdviceFor(routes, c.soundCard);
+        const PreferencesApplier::HeadphoneAdvice advice =
+            MainPreferencesFeature::HeadphoneAdviceFor(routes, c.soundCard);
         EXPECT_NE(std::string(advice.text).find(c.says), std::string::npos) << advice.text;
         EXPECT_EQ(advice.opensAudioPage, c.opens);
         EXPECT_EQ(std::string(advice.text).find("open the options") != std::string::npos, c.opens) << advice.text;

@@ -15,7 +15,8 @@ file(GLOB vorn_mainwindow_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/main
      ${CMAKE_SOURCE_DIR}/app/mainwindow/effects/*.h
      ${CMAKE_SOURCE_DIR}/app/mainwindow/input/*.h
      ${CMAKE_SOURCE_DIR}/app/mainwindow/display/*.h
-     ${CMAKE_SOURCE_DIR}/app/mainwindow/bpm/*.h)
+     ${CMAKE_SOURCE_DIR}/app/mainwindow/bpm/*.h
+     ${CMAKE_SOURCE_DIR}/app/mainwindow/prefs/*.h)
 set(vorn_alone_sources "")
 foreach(h ${vorn_mainwindow_headers})
   get_filename_component(stem ${h} NAME_WE)
