@@ -785,7 +785,6 @@ private:
     VFloatingEffectChainWindow m_floatingEffects;
     VFloatingSoundClipWindow m_floatingSamples;
 
-    std::unique_ptr<VBPMManager> m_bpmQueue; // made on first use
     LAboutBox m_aboutBox;
 
     // ---- main window members

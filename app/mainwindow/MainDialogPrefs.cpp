@@ -31,8 +31,6 @@ void MainDialog::ShowChangedKeys()
 
 void MainDialog::LibraryFolderChanged()
 {
-    if (m_bpmQueue)
-        m_bpmQueue->ValidateQueue();
     CheckPlaylistFilesValid(m_audioLibrary);
 }
 
