@@ -63,8 +63,8 @@ MainComposition::MainComposition(MainDialog& window, CommandTable& table)
     effectsFeature->Feature().Register(table);
     keyInput = std::make_unique<KeyInput>(window.State(), window);
     keyInput->Register(table);
-    midiInput = std::make_unique<MainDialogMidiHost>(window, window, window, table, deckPitch->Pitch(),
-                                                     mixer->Feature().Crossfade());
+    midiInput =
+        std::make_unique<MainDialogMidiHost>(window, window, window, deckPitch->Pitch(), mixer->Feature().Crossfade());
     midiInput->Feature().Register(table);
     deckDisplay = std::make_unique<MainDeckDisplay>(window, window, window.GetTutorial());
     deckDisplay->Display().Register(table);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "CommandTable.h"
 #include "DeckPitch.h"
 #include "MainShellPorts.h"
 #include "Mixer.h"
@@ -33,11 +32,10 @@ DJDeckPosition Position(int deck)
 } // namespace
 
 MainDialogMidiHost::MainDialogMidiHost(MainShell& shell, LWindow& window, LInterWinMessageHandler& messages,
-                                       const CommandTable& table, DeckPitch& pitch, Crossfader& crossfader)
+                                       DeckPitch& pitch, Crossfader& crossfader)
     : m_shell(shell),
       m_window(window),
       m_messages(messages),
-      m_table(table),
       m_pitch(pitch),
       m_crossfader(crossfader),
       m_processor(*this),
@@ -81,12 +79,7 @@ void MainDialogMidiHost::EndScratchMode(int deck)
 
 void MainDialogMidiHost::Command(int id, int value)
 {
-    // The window's Command in short: the table's row, else the window's
-    // older dispatch; the controls refreshed once either way.
-    if (m_table.Perform(id, value))
-        m_shell.EnableControls();
-    else
-        m_window.Command(id, value);
+    m_window.Command(id, value);
 }
 
 void MainDialogMidiHost::EnableControls()

@@ -1,7 +1,7 @@
 #pragma once
 // The window's side of MIDI processing: controls move the window's own
 // sliders as a hand would (so Safe Live Mode and the engine see each move),
-// buttons run their commands through the command table, the crossfader and
+// buttons run their commands as the menus do, the crossfader and
 // the pitch go to their features, and the jog wheel scratches a stopped deck
 // or bends a playing one. The knob and jog timers (ids of this handler's
 // own) apply the last stored value. It gives the MIDI input feature its
@@ -13,7 +13,6 @@
 
 #include "LTimerHandler.h"
 
-class CommandTable;
 class Crossfader;
 class DeckPitch;
 class LInterWinMessageHandler;
@@ -26,10 +25,10 @@ class MainDialogMidiHost final : public VMidiHost,
                                  public LTimerHandler,
                                  public MidiProcessing {
 public:
-    // window: the alerts' parent and the commands no row has; messages: the
+    // window: the alerts' parent and the buttons' commands; messages: the
     // window's, for the bend's end.
-    MainDialogMidiHost(MainShell& shell, LWindow& window, LInterWinMessageHandler& messages, const CommandTable& table,
-                       DeckPitch& pitch, Crossfader& crossfader);
+    MainDialogMidiHost(MainShell& shell, LWindow& window, LInterWinMessageHandler& messages, DeckPitch& pitch,
+                       Crossfader& crossfader);
     MainDialogMidiHost(const MainDialogMidiHost&) = delete;
     MainDialogMidiHost& operator=(const MainDialogMidiHost&) = delete;
 
@@ -77,7 +76,6 @@ private:
     MainShell& m_shell;
     LWindow& m_window;
     LInterWinMessageHandler& m_messages;
-    const CommandTable& m_table;
     DeckPitch& m_pitch;
     Crossfader& m_crossfader;
     VMidiCommandProcessor m_processor;

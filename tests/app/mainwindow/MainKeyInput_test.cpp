@@ -94,11 +94,13 @@ TEST(MainKeyInput, KeysRunTheirCommandsInTheMainWindow)
 
     // Shortcuts off (a library cell edited): Space runs nothing.
     main.commands.clear();
-    main.GetKeyInput().SetShortcutsEnabled(false);
+    main.SendInterWinMessage(MainCommand::kMessageEditState, 0, 0); // as the library sends it
+    ASSERT_FALSE(main.GetKeyInput().ShortcutsEnabled());
     SendKey(main, GDK_KEY_space, 0, true, [] { return true; });
     SendKey(main, GDK_KEY_space, 0, false, [] { return true; });
     EXPECT_FALSE(main.Ran(1433));
-    main.GetKeyInput().SetShortcutsEnabled(true);
+    main.SendInterWinMessage(MainCommand::kMessageEditState, 1, 0);
+    ASSERT_TRUE(main.GetKeyInput().ShortcutsEnabled());
 
     // A key changed in the preferences is used from the first press on.
     VKeyCommands& keys = VKeyCommandsSingleton::Instance();
