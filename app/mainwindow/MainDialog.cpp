@@ -139,7 +139,7 @@ MainDialog::MainDialog()
     m_tabPanels[1] = m_effectsTab.get();
     m_libraryTab = std::make_unique<MainAudioLibraryTab>(*this);
     m_tabPanels[0] = m_libraryTab.get();
-    m_video = std::make_unique<MainVideo>(*this);
+    m_video = std::make_unique<MainVideo>(*this, *this, *this, m_infoRows, *this);
     m_tabPanels[2] = m_video.get();
     m_features->AddVideo(*this, m_commandTable);
     AttachCommandTargets(m_console.get(), &m_deckPanels[0], &m_deckPanels[1], &m_consoleStrip);
@@ -306,6 +306,11 @@ bool MainDialog::IsVideoFullscreen() const
 VideoFeature& MainDialog::GetVideoFeature()
 {
     return m_features->videoFeature->Feature();
+}
+
+void MainDialog::ShowVideoTab()
+{
+    GetVideoFeature().ShowVideoTab();
 }
 
 BpmFrontEnd& MainDialog::GetBpmFrontEnd()

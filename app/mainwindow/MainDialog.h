@@ -33,6 +33,7 @@
 #include "MainTimers.h"
 #include "MainTrackLoading.h"
 #include "MainTutorial.h"
+#include "MainVideoShell.h"
 #include "MenuState.h"
 
 #include "CommandTable.h"
@@ -133,7 +134,8 @@ class MainDialog : public LMainWindow,
                    public MainLibraryShell,
                    public ShellMixing, public ShellTabs, public ShellEffects, public ShellSampling,
                    public ShellClipTempos, public ShellLibraryEdits, public ShellEditorTempos,
-                   public MainPrefsShell {
+                   public MainPrefsShell,
+                   public MainVideoShell {
 public:
     static constexpr const char* kWelcomeMessage =
         "Welcome to Vorn DJ: load a track onto a deck to start mixing.";
@@ -247,13 +249,13 @@ public:
     // The docked panel of tag, built first when it is not yet: the hidden
     // deck effects and video panels are built after the first frame, and
     // whoever reaches one before gets it built at once.
-    MainDockedPanel& BuildTabPanel(int tag);
+    MainDockedPanel& BuildTabPanel(int tag) override;
     bool IsTabPanelBuilt(int tag) const { return m_tabPanelBuilt[TabPanelSlot(tag)]; }
     InfoBarQueue& GetInfoBarQueue() { return m_infoRows; }
     MainTutorial& GetTutorial() { return m_tutorial; }
     MainMidiPending& GetMidiPending() { return m_midiPending; }
     const MainTabs& GetTabState() const { return m_tabs; }
-    bool IsVideoEnabled() const;
+    bool IsVideoEnabled() const override;
     void SetVideoEnabled(bool on);
     // The display in full screen, as the menu shows it.
     bool IsVideoFullscreen() const;
@@ -261,6 +263,7 @@ public:
     MainVideo& GetVideo() { return *m_video; }
     // Video's commands and messages (MainVideoFeature.h).
     VideoFeature& GetVideoFeature();
+    void ShowVideoTab() override;
     // How far one crossfader step (1563/1564) moves, in percent.
     int GetCrossfadeShift() const override { return m_crossfadeShift; }
     void SetCrossfadeShift(int percent) override { m_crossfadeShift = percent; }
@@ -498,7 +501,7 @@ public:
     // Lets the user choose a new file for item (filter as the open dialog
     // takes it, null for all files); false when cancelled.
     bool ResolveFilePath(LPlayItem& item, const char* filter);
-    void CmResolveSelectedFilePaths(LWindow& window, int listId, LPlayList& list, const char* filter);
+    void CmResolveSelectedFilePaths(LWindow& window, int listId, LPlayList& list, const char* filter) override;
     void CmResolveSelectedLibraryPaths() override;
     void RefreshAudioLibrary() override;
     void ShowFeedToColumn(bool on) override;

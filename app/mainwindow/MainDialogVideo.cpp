@@ -5,10 +5,10 @@
 #include <string>
 
 #include "InfoBarQueue.h"
-#include "MainDialog.h"
 #include "MainLayout.h"
-#include "MainWindowHandlers.h"
-#include "VideoFeature.h"
+#include "MainShellPorts.h"
+#include "MainTimers.h"
+#include "MainVideoShell.h"
 
 #include "VVideoLibrary.h"
 
@@ -89,7 +89,11 @@ bool LocalPathOfUri(const std::string& uri, std::string& path)
 
 } // namespace
 
-MainVideo::MainVideo(MainDialog& main) : m_main(main) { }
+MainVideo::MainVideo(MainVideoShell& shell, ShellTabs& tabs, ShellTimers& timers, InfoBarQueue& infoRows,
+                     LWindow& window)
+    : m_shell(shell), m_tabs(tabs), m_timers(timers), m_infoRows(infoRows), m_window(window)
+{
+}
 
 MainVideo::~MainVideo() = default;
 
@@ -132,13 +136,13 @@ VVideoGUI& MainVideo::Visible()
 
 VVideoGUI& MainVideo::Docked()
 {
-    m_main.BuildTabPanel(MainTabs::kVideo);
+    m_shell.BuildTabPanel(MainTabs::kVideo);
     return m_docked;
 }
 
 LWindow* MainVideo::DialogParent()
 {
-    return IsVideoControlsVisible() ? static_cast<LWindow*>(&m_floating) : static_cast<LWindow*>(&m_main);
+    return IsVideoControlsVisible() ? static_cast<LWindow*>(&m_floating) : static_cast<LWindow*>(&m_window);
 }
 
 void MainVideo::Refresh()
@@ -159,8 +163,8 @@ bool MainVideo::LoadVideoLibrary(LProcessInterface& job)
     std::string error;
     const bool read = LoadLibraryFile(job, m_library, LibraryFolder().c_str(), error);
     if (!read)
-        m_main.PopupBoxError(("The video library could not be read: " + error).c_str());
-    if (m_main.IsVideoEnabled())
+        m_window.PopupBoxError(("The video library could not be read: " + error).c_str());
+    if (m_shell.IsVideoEnabled())
         Refresh();
     return read;
 }
@@ -183,7 +187,7 @@ bool MainVideo::IsVideoDisplayVisible()
 
 void MainVideo::OpenVideoDisplay()
 {
-    m_display.OpenDisplay(&m_main);
+    m_display.OpenDisplay(&m_window);
 }
 
 bool MainVideo::ToggleVideoFullscreen()
@@ -322,7 +326,7 @@ void MainVideo::CmSetVideoPlaycount(long row, const char* text)
     if (item == nullptr)
         return;
     if (!SetPlayCountText(*item, text))
-        m_main.TimerSet(MainDialog::kTimerBadNumber, 100);
+        m_timers.StartTimer(MainTimers::kTimerBadNumber, 100);
     const int count = item->Attributes().GetInt("playtimes", 0);
     item->Attributes().SetInt("playtimes", count);
     list->SetColumnString(int(row), 3, std::to_string(count).c_str());
@@ -333,7 +337,7 @@ bool MainVideo::AskUnload(const char* path)
     char message[1200];
     std::snprintf(message, sizeof message, "The Video %s is currently loaded. Would you still like to delete?",
                   NameWithoutExtension(path).c_str());
-    LAlert alert(&m_main, message, "Video is currently loaded");
+    LAlert alert(&m_window, message, "Video is currently loaded");
     alert.type = LAlert::kCaution;
     std::snprintf(alert.buttonText[0], sizeof alert.buttonText[0], "Unload and Delete");
     std::snprintf(alert.buttonText[1], sizeof alert.buttonText[1], "Don't Delete");
@@ -378,7 +382,7 @@ void MainVideo::CmClearVideos()
 {
     bool clear = false;
     if (!m_display.IsVideoLoaded()) {
-        LAlert alert(&m_main, "Are you sure you want delete all the videos?", "Delete All Videos");
+        LAlert alert(&m_window, "Are you sure you want delete all the videos?", "Delete All Videos");
         alert.type = LAlert::kCaution;
         std::snprintf(alert.buttonText[0], sizeof alert.buttonText[0], "Delete Videos");
         std::snprintf(alert.buttonText[1], sizeof alert.buttonText[1], "Cancel");
@@ -477,8 +481,8 @@ void MainVideo::CmOpenVideoControlsWindow()
     if (IsVideoControlsVisible())
         return;
     const PanelState state = TakeState(Docked());
-    m_floating.Open(&m_main, VFloatingVideoControls::kSection, VFloatingVideoControls::kCloseCommand, m_library);
-    m_main.RebuildTabs();
+    m_floating.Open(&m_window, VFloatingVideoControls::kSection, VFloatingVideoControls::kCloseCommand, m_library);
+    m_tabs.RebuildTabs();
     Refresh();
     GiveState(m_floating.GetPanel(), state, m_display.IsVideoLoaded());
     LUserSettingSetString("Settings", "IsVideoControlsFloating", "1");
@@ -490,12 +494,12 @@ void MainVideo::CmHideVideoControlsWindow()
         return;
     const PanelState state = TakeState(m_floating.GetPanel());
     m_floating.HideFloatingWindow();
-    m_main.RebuildTabs();
+    m_tabs.RebuildTabs();
     Refresh();
     Docked().RelayoutListViewAndUpdateColumns();
     GiveState(Docked(), state, m_display.IsVideoLoaded());
     LUserSettingSetString("Settings", "IsVideoControlsFloating", "0");
-    m_main.GetVideoFeature().ShowVideoTab();
+    m_shell.ShowVideoTab();
 }
 
 // ---- adding, checking, playlists
@@ -506,36 +510,36 @@ void MainVideo::CmBrowseAddVideos()
     std::snprintf(folder, sizeof folder, "%s", Setting("LoadVideoFromFolder", MoviesFolder().c_str()).c_str());
     int filter = std::atoi(Setting("SelectedVideoType", "0").c_str());
     LFile::BrowseMultiplePaths paths;
-    if (!LFile::BrowseMultipleReadFiles(&m_main, paths, "Get Video File(s)", folder, kVideoFilter, "", nullptr,
+    if (!LFile::BrowseMultipleReadFiles(&m_window, paths, "Get Video File(s)", folder, kVideoFilter, "", nullptr,
                                         &filter))
         return;
     LUserSettingSetString("Settings", "SelectedVideoType", std::to_string(filter).c_str());
     LUserSettingSetString("Settings", "LoadVideoFromFolder", folder);
     VAddMultipleVideoFiles data;
-    data.window = &m_main;
+    data.window = &m_window;
     data.paths = paths;
     data.list = &m_library;
     LProcessDialog<VAddMultipleVideoFiles> dialog("Loading Video file(s)", data);
-    dialog.Open(&m_main);
+    dialog.Open(&m_window);
     if (data.bDuplicatesSkipped)
-        m_main.InfoBarToggleMessageDisplay(InfoBarQueue::kDuplicateFiles, true);
+        m_infoRows.Toggle(InfoBarQueue::kDuplicateFiles, true);
     if (data.bNotAdded)
-        m_main.InfoBarToggleMessageDisplay(InfoBarQueue::kInvalidVideos, true);
+        m_infoRows.Toggle(InfoBarQueue::kInvalidVideos, true);
     if (dialog.result == kProcessDone) {
         Refresh();
-        AlertUserForVideoLoadingErrors(&m_main, data);
+        AlertUserForVideoLoadingErrors(&m_window, data);
     }
 }
 
 void MainVideo::AddDroppedPaths(const std::vector<std::string>& paths)
 {
     VAddDroppedVideoData data;
-    data.window = &m_main;
+    data.window = &m_window;
     data.files = paths;
     data.list = &m_library;
     LProcessDialog<VAddDroppedVideoData> dialog("Adding Files...", data);
-    dialog.Open(&m_main);
-    AlertUserForVideoLoadingErrors(&m_main, data);
+    dialog.Open(&m_window);
+    AlertUserForVideoLoadingErrors(&m_window, data);
     Refresh();
 }
 
@@ -553,7 +557,7 @@ void MainVideo::EvFilesDroppedOnVideoList(LDroppedFileData& files)
 
 void MainVideo::CmSetVideoFilePath()
 {
-    m_main.CmResolveSelectedFilePaths(Visible(), VVideoGUI::kListId, m_library, kVideoFilter);
+    m_shell.CmResolveSelectedFilePaths(Visible(), VVideoGUI::kListId, m_library, kVideoFilter);
     Refresh();
 }
 
@@ -581,7 +585,7 @@ void MainVideo::ExportVideoPlaylist()
     const bool saved = m_library.Save(dialog, path, false, error);
     dialog.DirectClose();
     if (!saved)
-        m_main.PopupBoxError(("The video playlist could not be saved: " + error).c_str());
+        m_window.PopupBoxError(("The video playlist could not be saved: " + error).c_str());
 }
 
 void MainVideo::ImportVideoPlaylist()
@@ -598,28 +602,16 @@ void MainVideo::ImportVideoPlaylist()
     bool duplicates = false;
     std::string error;
     if (!ReadImportPlaylist(m_library, read, path, duplicates, error) && !error.empty())
-        m_main.PopupBoxError(("The video playlist could not be read: " + error).c_str());
+        m_window.PopupBoxError(("The video playlist could not be read: " + error).c_str());
     LUserSettingSetString("Settings", "LoadVideoPlaylistFromFolder", folder);
     LUserSettingSetString("Settings", "SelectedVideoPlaylistType", std::to_string(filter).c_str());
     if (duplicates)
-        m_main.InfoBarToggleMessageDisplay(InfoBarQueue::kDuplicateFiles, true);
+        m_infoRows.Toggle(InfoBarQueue::kDuplicateFiles, true);
     if (read.IsEmpty()) {
-        m_main.InfoBarToggleMessageDisplay(InfoBarQueue::kNoValidVideos, true);
+        m_infoRows.Toggle(InfoBarQueue::kNoValidVideos, true);
         return;
     }
     AppendAll(m_library, read);
-    m_main.GetVideoFeature().ShowVideoTab();
+    m_shell.ShowVideoTab();
     Refresh();
-}
-
-// ---- the dispatch's video role
-
-bool MainWindowHandlers::IsVideoDisplayVisible()
-{
-    return m_main.GetVideo().IsVideoDisplayVisible();
-}
-
-bool MainWindowHandlers::IsVideoControlsVisible()
-{
-    return m_main.GetVideo().IsVideoControlsVisible();
 }

@@ -13,13 +13,16 @@
 
 #include "VFloatingVideoDisplay.h"
 
-class MainDialog;
+class InfoBarQueue;
 class LProcessInterface;
+class MainVideoShell;
+class ShellTabs;
+class ShellTimers;
 struct LDroppedFileData;
 
 class MainVideo : public MainDockedPanel {
 public:
-    explicit MainVideo(MainDialog& main);
+    MainVideo(MainVideoShell& shell, ShellTabs& tabs, ShellTimers& timers, InfoBarQueue& infoRows, LWindow& window);
     ~MainVideo() override;
 
     // The docked panel.
@@ -82,7 +85,11 @@ private:
     void ShowStopped();
     bool Playing() { return m_display.GetPlayer().GetState() == VVideoPlayer::kPlaying; }
 
-    MainDialog& m_main;
+    MainVideoShell& m_shell;
+    ShellTabs& m_tabs;
+    ShellTimers& m_timers;
+    InfoBarQueue& m_infoRows;
+    LWindow& m_window;
     LPlayList m_library;
     VVideoGUI m_docked;
     VFloatingVideoControls m_floating;

@@ -159,3 +159,15 @@ void MainAudioLibraryTab::ShowPanel(bool show)
     if (m_main.GetAudioLibraryGui().GetRootView() != nullptr)
         m_main.GetAudioLibraryGui().ShowWindow(show);
 }
+
+// ---- the dispatch's video role
+
+bool MainWindowHandlers::IsVideoDisplayVisible()
+{
+    return m_main.GetVideo().IsVideoDisplayVisible();
+}
+
+bool MainWindowHandlers::IsVideoControlsVisible()
+{
+    return m_main.GetVideo().IsVideoControlsVisible();
+}
