@@ -101,19 +101,27 @@ void MainLibraryFeature::SetPlayCount(long row, const char* text)
     m_shell.CmSetTrackPlaycount(int(row), text);
 }
 
-void MainLibraryFeature::CountPlay(int deck)
+long MainLibraryFeature::DeckItem(int deck)
 {
-    const long itemId = m_shell.DeckLibraryId(deck, "its play count was");
-    if (itemId < 0)
-        return;
-    LListView* list = m_shell.GetVisibleLibraryGui().GetList();
-    const int row = list != nullptr ? list->FindItemData(uint32_t(itemId)) : -1;
-    if (row >= 0) {
-        m_shell.IncreasePlayCount(row);
-    } else if (LPlayItem* item = m_shell.GetAudioLibrary().FindByOrder(int(itemId))) {
-        // Hidden by the search: counted all the same.
-        item->Attributes().SetInt("playtimes", libraryrows::NextPlayCount(item->Attributes().GetParm("playtimes", "0")));
-    }
+    return m_shell.DeckLibraryId(deck, "its play count was");
+}
+
+long MainLibraryFeature::RowOfItem(long item) const
+{
+    const LListView* list = m_shell.GetVisibleLibraryGui().GetList();
+    return list != nullptr ? list->FindItemData(uint32_t(item)) : -1;
+}
+
+void MainLibraryFeature::CountRowPlay(long row)
+{
+    m_shell.IncreasePlayCount(int(row));
+}
+
+void MainLibraryFeature::CountHiddenPlay(long item)
+{
+    if (LPlayItem* track = m_shell.GetAudioLibrary().FindByOrder(int(item)))
+        track->Attributes().SetInt("playtimes",
+                                   libraryrows::NextPlayCount(track->Attributes().GetParm("playtimes", "0")));
 }
 
 void MainLibraryFeature::MoveRows(long from, long to)

@@ -12,11 +12,12 @@ class ShellStatus;
 class MainLibraryFeature final : public LibraryImports,
                                  public LibraryEdits,
                                  public LibraryRows,
+                                 public LibraryPlayCounts,
                                  public LibraryFiles,
                                  public LibrarySafeLive {
 public:
     MainLibraryFeature(MainLibraryShell& shell, ShellStatus& status, SafeLiveMode& safeLive)
-        : m_shell(shell), m_status(status), m_safeLive(safeLive), m_feature(*this, *this, *this, *this, *this)
+        : m_shell(shell), m_status(status), m_safeLive(safeLive), m_feature(*this, *this, *this, *this, *this, *this)
     {
     }
     MainLibraryFeature(const MainLibraryFeature&) = delete;
@@ -43,10 +44,14 @@ public:
 
     void SetComment(long row, const char* text) override;
     void SetPlayCount(long row, const char* text) override;
-    void CountPlay(int deck) override;
     void MoveRows(long from, long to) override;
     void Refresh() override;
     void SortCompleted() override;
+
+    long DeckItem(int deck) override;
+    long RowOfItem(long item) const override;
+    void CountRowPlay(long row) override;
+    void CountHiddenPlay(long item) override;
 
     LibraryFileCheck CheckFiles() override;
     void Tell(const std::string& text, const char* cause) override;

@@ -59,6 +59,19 @@ void LibraryCommands::EditPlayCount()
     m_edits.EditPlayCount(m_edits.FirstSelectedRow());
 }
 
+void LibraryCommands::CountPlay(int deck)
+{
+    if (!IsDeck(deck))
+        return;
+    const long item = m_plays.DeckItem(deck);
+    if (item < 0)
+        return;
+    if (const long row = m_plays.RowOfItem(item); row >= 0)
+        m_plays.CountRowPlay(row);
+    else
+        m_plays.CountHiddenPlay(item);
+}
+
 void LibraryCommands::ValidateFiles()
 {
     // Said either way: a check that finds everything must not look like one
@@ -127,7 +140,7 @@ bool LibraryCommands::Register(CommandTable& table)
         { MainCommand::kMessageCountPlay,
           [this](long a, long) {
               if (IsDeck(a))
-                  m_rows.CountPlay(int(a));
+                  CountPlay(int(a));
           } },
         { MainCommand::kMessageMoveLibraryRows, [this](long a, long b) { m_rows.MoveRows(a, b); } },
         { MainCommand::kMessageFilesDroppedOnLibrary,

@@ -51,13 +51,25 @@ public:
     virtual void SetComment(long row, const char* text) = 0;
     // A text that is no nonnegative number keeps the count and says so.
     virtual void SetPlayCount(long row, const char* text) = 0;
-    // One more play of the library track in the deck, if it has one.
-    virtual void CountPlay(int deck) = 0;
     // The rows dragged to another place in the list.
     virtual void MoveRows(long from, long to) = 0;
     // The list shown again (after its search changed).
     virtual void Refresh() = 0;
     virtual void SortCompleted() = 0;
+};
+
+// A deck's play counted on its library track.
+class LibraryPlayCounts {
+public:
+    virtual ~LibraryPlayCounts() = default;
+    // The library item the deck plays; -1 for none (the window tells once
+    // when the deck's track left the library).
+    virtual long DeckItem(int deck) = 0;
+    // The list's row that shows item; -1 when the search hides it.
+    virtual long RowOfItem(long item) const = 0;
+    // One more play, on the row and its item, or on the hidden item alone.
+    virtual void CountRowPlay(long row) = 0;
+    virtual void CountHiddenPlay(long item) = 0;
 };
 
 // What a check of the tracks' files found.
@@ -89,9 +101,9 @@ public:
     // The info bar's cause of the file check's note: one note per check.
     static constexpr const char* kFilesCheckedCause = "library files checked";
 
-    LibraryCommands(LibraryImports& imports, LibraryEdits& edits, LibraryRows& rows, LibraryFiles& files,
-                    LibrarySafeLive& safeLive)
-        : m_imports(imports), m_edits(edits), m_rows(rows), m_files(files), m_safeLive(safeLive)
+    LibraryCommands(LibraryImports& imports, LibraryEdits& edits, LibraryRows& rows, LibraryPlayCounts& plays,
+                    LibraryFiles& files, LibrarySafeLive& safeLive)
+        : m_imports(imports), m_edits(edits), m_rows(rows), m_plays(plays), m_files(files), m_safeLive(safeLive)
     {
     }
 
@@ -99,6 +111,9 @@ public:
     void ClearFiles();
     void EditComment();
     void EditPlayCount();
+    // One more play of the deck's library track, shown or hidden by the
+    // search; nothing for a deck without one.
+    void CountPlay(int deck);
     // Checks every track's file and tells what it found.
     void ValidateFiles();
     // What the info bar says after a check.
@@ -112,6 +127,7 @@ private:
     LibraryImports& m_imports;
     LibraryEdits& m_edits;
     LibraryRows& m_rows;
+    LibraryPlayCounts& m_plays;
     LibraryFiles& m_files;
     LibrarySafeLive& m_safeLive;
 };

@@ -8,6 +8,7 @@
 #include "DJDeck.h"
 #include "DeckCues.h"
 #include "FileConversion.h"
+#include "LAlert.h"
 #include "LFileNavigationDialog.h"
 #include "LInfoBarBase.h"
 #include "LListView.h"
@@ -352,6 +353,41 @@ TEST_F(LibraryDeckTracks, RemovingAsksFirstAndSelectsTheNeighbouringRow)
     main.Command(MainDialog::kCmdRemoveFiles, 0);
     EXPECT_EQ(selectedTitles(), std::vector<std::string> { "four" }) << "the new last row";
     EXPECT_EQ(main.GetAudioLibrary().GetCount(), 2u);
+}
+
+// Clear All Files while a deck plays in Safe Live Mode is refused before its
+// question: every track stays, the deck keeps its track and the strip says why.
+TEST_F(LibraryDeckTracks, ClearAllFilesWhileADeckPlaysInSafeLiveModeIsRefusedBeforeItsQuestion)
+{
+    std::vector<std::string> files;
+    for (const char* name : { "one", "two" })
+        files.push_back(MakeTone(std::string(name) + ".wav", 440, 20));
+    AddFiles(files);
+    ASSERT_EQ(main.GetAudioLibrary().GetCount(), 2u);
+    main.CmAddTrackToDeck(0, ItemOf(files[0])->GetOrder());
+    main.CmPlayDeck(0);
+    ASSERT_TRUE(main.GetConsole().IsDeckPlaying(0));
+    main.Command(MainCommand::kSafeLiveMode, 0);
+    ASSERT_TRUE(main.GetCommandState().safeLiveMode);
+    // A question asked would wait for its answer: it is cancelled, and told.
+    bool asked = false;
+    const guint guard = g_timeout_add(
+        3000,
+        [](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            LAlert::CancelAll();
+            return G_SOURCE_REMOVE;
+        },
+        &asked);
+    main.Command(MainDialog::kCmdClearFiles, 0);
+    if (!asked)
+        g_source_remove(guard);
+    EXPECT_FALSE(asked) << "the question came up";
+    EXPECT_EQ(main.GetAudioLibrary().GetCount(), 2u);
+    EXPECT_TRUE(main.GetConsole().GetDeck(kDeckA)->IsLoaded());
+    EXPECT_TRUE(main.GetConsoleStrip().IsSafeModeTipShown());
+    main.Command(MainCommand::kSafeLiveMode, 0);
+    main.CmPauseDeck(0);
 }
 
 // "Edit BPM of a Track" on a converted track's own file starts from the tempo

@@ -1,8 +1,9 @@
 // The audio library's commands over fake ports, each step recorded in
 // order: every command and list message reaching its action with its values
 // whole, clearing refused by Safe Live Mode before anything goes, the dialogs
-// opened on the first selected row, the file check told either way, and the
-// rows it registers with the menu states MenuState gives and their keys.
+// opened on the first selected row, a deck's play counted on its track, the
+// file check told either way, and the rows it registers with the menu states
+// MenuState gives and their keys.
 #include "CommandTable.h"
 #include "LibraryCommands.h"
 #include "MainCommandIds.h"
@@ -18,8 +19,10 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-struct FakePorts : LibraryImports, LibraryEdits, LibraryRows, LibraryFiles, LibrarySafeLive {
+struct FakePorts : LibraryImports, LibraryEdits, LibraryRows, LibraryPlayCounts, LibraryFiles, LibrarySafeLive {
     long firstSelected = 3;
+    long deckItem[2] = { 7, 9 };
+    long rowOf7 = 2, rowOf9 = -1;
     bool refuses = false;
     LibraryFileCheck found;
     Calls calls;
@@ -47,10 +50,18 @@ struct FakePorts : LibraryImports, LibraryEdits, LibraryRows, LibraryFiles, Libr
 
     void SetComment(long row, const char* text) override { Log("SetComment(" + Of(row) + "," + text + ")"); }
     void SetPlayCount(long row, const char* text) override { Log("SetPlayCount(" + Of(row) + "," + text + ")"); }
-    void CountPlay(int deck) override { Log("CountPlay(" + Of(deck) + ")"); }
     void MoveRows(long from, long to) override { Log("MoveRows(" + Of(from, to) + ")"); }
     void Refresh() override { Log("Refresh"); }
     void SortCompleted() override { Log("SortCompleted"); }
+
+    long DeckItem(int deck) override
+    {
+        Log("DeckItem(" + Of(deck) + ")");
+        return deckItem[deck];
+    }
+    long RowOfItem(long item) const override { return item == 7 ? rowOf7 : item == 9 ? rowOf9 : -1; }
+    void CountRowPlay(long row) override { Log("CountRowPlay(" + Of(row) + ")"); }
+    void CountHiddenPlay(long item) override { Log("CountHiddenPlay(" + Of(item) + ")"); }
 
     LibraryFileCheck CheckFiles() override
     {
@@ -68,7 +79,7 @@ struct FakePorts : LibraryImports, LibraryEdits, LibraryRows, LibraryFiles, Libr
 
 struct Library {
     FakePorts ports;
-    LibraryCommands feature { ports, ports, ports, ports, ports };
+    LibraryCommands feature { ports, ports, ports, ports, ports, ports };
     CommandTable table;
     Library() { EXPECT_TRUE(feature.Register(table)); }
 };
@@ -144,8 +155,8 @@ TEST(LibraryCommands, TheListsMessagesReachTheirActionsWithTheirValuesWhole)
     } rows[] = {
         { "comment", MainCommand::kMessageTrackComment, 2, reinterpret_cast<long>(comment), { "SetComment(2,warm-up)" } },
         { "play count", MainCommand::kMessageTrackPlayCount, 4, reinterpret_cast<long>(count), { "SetPlayCount(4,12)" } },
-        { "a play on deck A", MainCommand::kMessageCountPlay, 0, 0, { "CountPlay(0)" } },
-        { "a play on deck B", MainCommand::kMessageCountPlay, 1, 0, { "CountPlay(1)" } },
+        { "a play on deck A", MainCommand::kMessageCountPlay, 0, 0, { "DeckItem(0)", "CountRowPlay(2)" } },
+        { "a play on deck B", MainCommand::kMessageCountPlay, 1, 0, { "DeckItem(1)", "CountHiddenPlay(9)" } },
         // Any other value names no deck, hence no track.
         { "a play on no deck", MainCommand::kMessageCountPlay, 2, 0, {} },
         { "a play on -1", MainCommand::kMessageCountPlay, -1, 0, {} },
@@ -164,6 +175,34 @@ TEST(LibraryCommands, TheListsMessagesReachTheirActionsWithTheirValuesWhole)
         EXPECT_TRUE(library.table.Deliver(row.message, row.a, row.b));
         EXPECT_EQ(library.ports.calls, row.expected);
     }
+}
+
+TEST(LibraryCommands, APlayIsCountedOnTheDecksTrackShownOrHiddenAndOnNoOtherTrack)
+{
+    const struct {
+        const char* name;
+        long item, row;
+        Calls expected;
+    } rows[] = {
+        { "shown", 7, 4, { "DeckItem(0)", "CountRowPlay(4)" } },
+        { "shown on the first row", 7, 0, { "DeckItem(0)", "CountRowPlay(0)" } },
+        { "hidden by the search", 7, -1, { "DeckItem(0)", "CountHiddenPlay(7)" } },
+        // The deck holds no library track, or one that left the library.
+        { "no track", -1, 4, { "DeckItem(0)" } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Library library;
+        library.ports.deckItem[0] = row.item;
+        library.ports.rowOf7 = row.row;
+        library.feature.CountPlay(0);
+        EXPECT_EQ(library.ports.calls, row.expected);
+    }
+    // Only decks 0 and 1 have tracks.
+    Library library;
+    for (int deck : { -1, 2 })
+        library.feature.CountPlay(deck);
+    EXPECT_TRUE(library.ports.calls.empty());
 }
 
 TEST(LibraryCommands, TheFileCheckTellsWhatItFoundEvenWhenAllIsWell)
@@ -232,7 +271,7 @@ TEST(LibraryCommands, ItRegistersEveryRowOnceAndASecondCopyIsRefused)
     EXPECT_EQ(library.table.Ids().size(), 14u);
     EXPECT_EQ(library.table.MessageIds().size(), 7u);
     FakePorts other;
-    LibraryCommands again(other, other, other, other, other);
+    LibraryCommands again(other, other, other, other, other, other);
     EXPECT_FALSE(again.Register(library.table));
     EXPECT_EQ(library.table.Refusals().size(), 21u);
     // The refused copy took nothing over: the first one still answers.
