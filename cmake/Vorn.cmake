@@ -111,6 +111,7 @@ set(VORN_SUBSYSTEMS
   app/mainwindow/samples
   app/mainwindow/autoplay
   app/mainwindow/effects
+  app/mainwindow/loading
   app/mainwindow
   app/commands
   media/input

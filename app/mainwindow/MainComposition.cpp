@@ -9,6 +9,7 @@
 #include "MainMixer.h"
 #include "MainSafeLive.h"
 #include "MainSamples.h"
+#include "MainTrackLoadingFeature.h"
 #include "MainVideoFeature.h"
 
 #include "CommandTable.h"
@@ -21,6 +22,7 @@
 #include "Mixer.h"
 #include "SafeLiveMode.h"
 #include "Samples.h"
+#include "TrackLoading.h"
 #include "VideoFeature.h"
 
 MainComposition::MainComposition(MainDialog& window, CommandTable& table)
@@ -42,6 +44,8 @@ MainComposition::MainComposition(MainDialog& window, CommandTable& table)
     deckAutoplay->Autoplay().Register(table);
     effectsFeature = std::make_unique<MainEffectsFeature>(window);
     effectsFeature->Feature().Register(table);
+    trackLoading = std::make_unique<MainTrackLoadingFeature>(window, window, window, window, window.State());
+    trackLoading->Feature().Register(table);
 }
 
 MainComposition::~MainComposition() = default;

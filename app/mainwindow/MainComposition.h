@@ -16,6 +16,7 @@ class MainEffectsFeature;
 class MainMixer;
 class MainSafeLive;
 class MainSamples;
+class MainTrackLoadingFeature;
 class MainVideoFeature;
 
 struct MainComposition {
@@ -35,5 +36,6 @@ struct MainComposition {
     std::unique_ptr<MainSamples> samples;
     std::unique_ptr<MainDeckAutoplay> deckAutoplay;
     std::unique_ptr<MainEffectsFeature> effectsFeature;
+    std::unique_ptr<MainTrackLoadingFeature> trackLoading;
     std::unique_ptr<MainVideoFeature> videoFeature; // null until AddVideo
 };

@@ -28,7 +28,7 @@ MainAutoplay& MainDeckAutoplay::Rules()
         main.m_commandState.crossfaderPosition = position;
         main.m_consoleStrip.GetCrossFader().SetPosition(position);
     };
-    parts.consoleDecks.stopConverting = [&main](int deck) { main.Handlers().StopConverting(deck); };
+    parts.consoleDecks.stopConverting = [&main](int deck) { main.StopConverting(deck); };
     // Autoplay loads through the window's own path (cached copies,
     // conversion, cue points), never with an alert.
     parts.consoleDecks.loadItem = [&main](int deck, int id) {

@@ -180,7 +180,7 @@ void MainDeckTransport::Clear(int deck)
     if (m_main.EngineDeck(deck) == nullptr)
         return;
     if (m_main.m_converters != nullptr)
-        m_main.Handlers().StopConverting(deck);
+        m_main.StopConverting(deck);
     m_main.m_cmdConsole->CmDeckClear(DJDeckPosition(deck));
     m_main.CmDeckClearGUI(DJDeckPosition(deck));
 }

@@ -27,6 +27,7 @@
 #include "MainShellPorts.h"
 #include "MainTimers.h"
 #include "MainTrackLoading.h"
+#include "MainTrackLoadingShell.h"
 #include "MainTutorial.h"
 #include "MenuState.h"
 
@@ -120,7 +121,8 @@ class MainDialog : public LMainWindow,
                    public MainTutorialHost,
                    public MainCommand,
                    public MainTimers,
-                   public MainShell {
+                   public MainShell,
+                   public MainTrackLoadingShell {
 public:
     static constexpr const char* kWelcomeMessage =
         "Welcome to Vorn DJ: load a track onto a deck to start mixing.";
@@ -274,6 +276,7 @@ public:
     // library list the commands act on, and the key map of the menus.
     void SetCommandHandlers(MainDialogHandlers* handlers) { m_handlers = handlers; }
     void SetLibraryView(MainLibraryView* view) { m_libraryView = view; }
+    MainLibraryView* CommandLibraryView() const override { return m_libraryView; }
     void SetKeyMap(MainKeyMap* keys) { m_keyMap = keys; }
     // The engine and the panels the dispatch works on directly.
     void AttachCommandTargets(DJConsole* console, DJDeckGUI* deckA, DJDeckGUI* deckB, DJConsoleGUI* strip);
@@ -313,7 +316,6 @@ private:
     bool WindowCommand(int id);
     void DispatchCommand(int id);
     void DispatchDeckCommand(int id, int deck);
-    void AddSelectedTrackToDeck(int deck);
     void ShowTab(int tag);
     void SetMenuTexts();
     // The Help menu's links and the maker's pages (MainDialog.cpp), again
@@ -580,6 +582,7 @@ private:
     // writes to it are refused and said so.
     bool m_deckTrackLeft[2] = { false, false };
     void DeckTrackLeftLibrary(int deck);
+    void ForgetDeckTrackLeft(int deck) override;
     // The decks, autoplay and the BPM queue as the library sees them
     // (MainDialogLibraryHooks.cpp).
     void StartSavers();
@@ -886,7 +889,7 @@ public:
     static constexpr int kDetailedWaveId = 1001, kOverviewWaveId = 1002;
     static constexpr const char* kCannotFindFileFormat = "Cannot find file %s\nThe file may have been deleted or renamed";
 
-    void CmAddTrackToDeck(int deck, int id);
+    void CmAddTrackToDeck(int deck, int id) override;
     bool EvAddDeckMessage(int deck);
     bool CmAddValidFileToDeck(int deck, int id);
     void CmLoadAudioPlaylistTrackToDeck(int deck, int id);
@@ -894,10 +897,11 @@ public:
     void fcntfComplete(int result, const char* path, int deck, int id);
     void EvQueuedNotifyData(uint32_t id, const void* data, uint32_t size);
     bool IsConvertingInDeck(int deck, int id);
-    int FindFreestDeck();
+    int FindFreestDeck() override;
     int GetLastLoadedDeck() const { return m_loading.lastLoadedDeck; }
     // The converters (0 deck A, 1 deck B, 2 background); tests swap in fakes.
     MainDeckConverter& GetDeckConverter(int index) { return *m_loading.converters[index == 0 || index == 1 ? index : 2]; }
+    void StopConverting(int deck) override { GetDeckConverter(deck).StopConverting(); }
     void SetDeckConverter(int index, std::unique_ptr<MainDeckConverter> converter);
     LQueuedNotifyDataHandler& GetLoadNotifyHandler();
     void SetAutoplayLoading(MainAutoplayLoading* autoplay);
@@ -907,7 +911,7 @@ public:
     // The track cache (timer 49, command 1866, the temporary copies).
     unsigned StartBackGroundConverting();
     bool CanAnySelectedTracksBeCached();
-    void CmCacheSelectedFiles();
+    void CmCacheSelectedFiles() override;
     bool CacheFile(LProcessInterface* progress, LPlayItem& item);
     void DeleteTmpWavFiles() const;
 
@@ -950,8 +954,8 @@ public:
     // Every file to the library; the first playable one onto the deck.
     void DropFilesOnDeck(int deck, LDroppedFileData& files);
     void AddDroppedFilesToLibrary(LDroppedFileData& files);
-    void EvTrackDragging(int x, int y);
-    void EvTrackDragFinish(int x, int y);
+    void EvTrackDragging(int x, int y) override;
+    void EvTrackDragFinish(int x, int y) override;
     // x, y in screen coordinates.
     bool OverDeckControl(DJDeckGUI& panel, int control, int x, int y);
     bool IsOverSoundClipList(int x, int y);

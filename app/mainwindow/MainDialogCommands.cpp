@@ -43,9 +43,6 @@ constexpr int32_t kCmdCopy = LCommandCode("copy");
 constexpr int32_t kCmdPaste = LCommandCode("past");
 constexpr int32_t kCmdSelectAll = LCommandCode("sall");
 
-constexpr const char* kAddTrackCaption = "Add track to deck";
-constexpr const char* kAddTrackText = "Please select a track in the list";
-
 // Tab data tags of the docked panels.
 constexpr int kTabLibrary = 0, kTabSamples = 1, kTabEffects = 2, kTabVideo = 4;
 
@@ -88,17 +85,17 @@ constexpr int kWindowSwitchIds[] = {
 constexpr int kDispatchSwitchIds[] = {
     MainDialog::kCmdAddMusicFiles, MainDialog::kCmdAddMusicFolder, MainDialog::kCmdImportCD,
     MainDialog::kCmdAddPlaylist, MainDialog::kCmdImportITunes, MainDialog::kCmdRemoveFiles,
-    MainDialog::kCmdClearFiles, MainDialog::kCmdExportLibrary, MainCommand::kAddToDeckA, MainCommand::kAddToDeckB,
-    MainCommand::kAddToFreestDeck, MainDialog::kCmdEditSelectedTrackBpm, MainDialog::kCmdEditComment,
+    MainDialog::kCmdClearFiles, MainDialog::kCmdExportLibrary,
+    MainDialog::kCmdEditSelectedTrackBpm, MainDialog::kCmdEditComment,
     MainDialog::kCmdEditPlayCount, MainCommand::kContextMenu, MainDialog::kCmdEditWithTovik,
     MainDialog::kCmdOpenTrackLocation, MainDialog::kCmdScanTracksBpm, MainDialog::kCmdResetTracksBpm,
-    MainDialog::kCmdValidatePlaylist, MainDialog::kCmdSetTrackFilePaths, MainDialog::kCmdCacheTracks,
+    MainDialog::kCmdValidatePlaylist, MainDialog::kCmdSetTrackFilePaths,
     MainDialog::kCmdTabChanged, MainDialog::kCmdTabContextMenu,
     MainDialog::kCmdUndockLibrary, MainDialog::kCmdDockLibrary, MainDialog::kCmdUndockSamples,
     MainDialog::kCmdDockSamples, MainDialog::kCmdUndockEffects, MainDialog::kCmdDockEffects,
     MainDialog::kCmdSelectLibraryTab, MainDialog::kCmdSelectSamplesTab, MainDialog::kCmdSelectEffectsTab,
     MainDialog::kCmdSelectVideoTab, MainDialog::kCmdHideInfoBarMessage, MainCommand::kPreferences,
-    MainDialog::kCmdStartBackgroundUpdate, MainDialog::kCmdStopBackgroundUpdate, MainCommand::kRunTovik,
+    MainCommand::kRunTovik,
     MainDialog::kCmdRunMarrow, MainDialog::kCmdRunSayleRecorder, MainDialog::kCmdRunQuillet,
     MainDialog::kCmdRunBrannock, MainDialog::kCmdRunFerrule,
 };
@@ -232,18 +229,6 @@ void MainDialog::ShowTab(int tag)
         Handlers().EvTabChanged();
 }
 
-void MainDialog::AddSelectedTrackToDeck(int deck)
-{
-    const long row = m_libraryView != nullptr ? m_libraryView->FirstSelectedRow() : -1;
-    const long item = row >= 0 ? m_libraryView->ItemIdOfRow(row) : -1;
-    if (item < 0) {
-        LAlert alert(this, kAddTrackText, kAddTrackCaption);
-        alert._Run();
-        return;
-    }
-    Handlers().CmAddTrackToDeck(deck, item);
-}
-
 void MainDialog::DispatchDeckCommand(int idA, int deck)
 {
     MainDialogHandlers& h = Handlers();
@@ -283,12 +268,6 @@ void MainDialog::DispatchCommand(int id)
             h.CmClearFiles();
         break;
     case kCmdExportLibrary: h.CmExportAudioPlaylist(); break;
-    case MainCommand::kAddToDeckA: AddSelectedTrackToDeck(0); break;
-    case MainCommand::kAddToDeckB: AddSelectedTrackToDeck(1); break;
-    case MainCommand::kAddToFreestDeck:
-        if (const int freest = h.FindFreestDeck(); freest == 0 || freest == 1)
-            AddSelectedTrackToDeck(freest);
-        break;
     case kCmdEditSelectedTrackBpm: h.CmEditBPM(); break;
     case kCmdEditComment: h.CmLVEditCommentWithDialog(firstRow); break;
     case kCmdEditPlayCount: h.CmLVEditPlaycountWithDialog(firstRow); break;
@@ -302,7 +281,6 @@ void MainDialog::DispatchCommand(int id)
     case kCmdResetTracksBpm: h.CmResetBPMValue(); break;
     case kCmdValidatePlaylist: h.CmValidatePlaylist(); break;
     case kCmdSetTrackFilePaths: h.CmResolveSelectedFilePaths(); break;
-    case kCmdCacheTracks: h.CmCacheSelectedFiles(); break;
     // Console.
     // Windows, tabs and other.
     case kCmdTabChanged: h.EvTabChanged(); break;
@@ -335,8 +313,6 @@ void MainDialog::DispatchCommand(int id)
         break;
     case kCmdHideInfoBarMessage: h.CmHideCurrentlyVisibleMessage(); break;
     case MainCommand::kPreferences: CmSettings(); break;
-    case kCmdStartBackgroundUpdate: CmStartBackgroundUpdate(); break;
-    case kCmdStopBackgroundUpdate: CmStopBackgroundUpdate(); break;
     case MainCommand::kRunTovik:
     case kCmdRunMarrow:
     case kCmdRunSayleRecorder:

@@ -96,18 +96,8 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
     CommandState& state = m_commandState;
     const int deck = IsDeck(a) ? int(a) : 0;
     DJDeckGUI* panel = IsDeck(a) ? m_cmdDecks[a] : nullptr;
-    const long loadedItem = IsDeck(a) ? state.loadedItem[a] : -1;
     const char* text = reinterpret_cast<const char*>(b);
     switch (id) {
-    case kMessageDeckUnloaded:
-        if (loadedItem >= 0 && m_libraryView != nullptr)
-            m_libraryView->UpdateDeckColumn(loadedItem, deck, false);
-        if (IsDeck(a)) {
-            state.loadedItem[a] = -1;
-            m_deckTrackLeft[a] = false;
-        }
-        EnableControls();
-        break;
     case kMessageEditDeckBpm: {
         LWindow* parent = this;
         if (m_floatingPlaylist.HasWindow() && m_floatingPlaylist.IsWindowVisible())
@@ -115,10 +105,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         h.EditBPM(IsDeck(a) ? DeckLibraryId(deck, "its BPM was") : -1, parent);
         break;
     }
-    case kMessageStopConverting:
-        if (IsDeck(a))
-            h.StopConverting(deck);
-        break;
     case kMessageRefreshControls:
         EnableControls();
         CheckMenuItems();
@@ -162,13 +148,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         EnableControls();
         break;
     case kMessageFilesDroppedOnLibrary: h.EvFilesDroppedOnPlaylist(reinterpret_cast<const void*>(a)); break;
-    case kMessageTrackDragStart:
-        for (DJDeckGUI* p : m_cmdDecks)
-            if (p != nullptr)
-                p->EvDragging(true);
-        break;
-    case kMessageTrackDragMove: h.EvTrackDragging(a, b); break;
-    case kMessageTrackDragEnd: h.EvTrackDragFinish(a, b); break;
     case kMessageLibrarySearchChanged: h.RefreshAudioLibrary(); break;
     case kMessageDeckTime:
         if (panel != nullptr)
@@ -179,7 +158,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         if (m_cmdStrip != nullptr)
             m_cmdStrip->EvDeckFailedError(DJDeckPosition(deck));
         break;
-    case kMessageAddTrackToDeck: h.CmAddTrackToDeck(deck, b); break;
     case kMessageLibrarySortCompleted: h.CmAudioSortCompleted(); break;
     case kMessageEnableDeckTiming:
         if (m_cmdStrip != nullptr)

@@ -163,7 +163,7 @@ void MainDialog::ClearDecksFedElsewhere()
             m_prefsHooks->ClearDeck(deck);
             continue;
         }
-        Handlers().StopConverting(deck);
+        StopConverting(deck);
         if (m_console)
             m_console->CmDeckClear(deck == 0 ? kDeckA : kDeckB);
         CmDeckClearGUI(deck == 0 ? kDeckA : kDeckB);

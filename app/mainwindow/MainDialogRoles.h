@@ -76,8 +76,6 @@ public:
     virtual void CmValidatePlaylist() { NotBuilt("CmValidatePlaylist"); }
     // CmResolveSelectedFilePaths on the active list, then RefreshAudioLibrary.
     virtual void CmResolveSelectedFilePaths() { NotBuilt("CmResolveSelectedFilePaths"); }
-    virtual void CmCacheSelectedFiles() { NotBuilt("CmCacheSelectedFiles"); }
-    virtual bool CanAnySelectedTracksBeCached() { return false; }
     virtual void CmSetTrackComment(long row, const char* text) { NotBuilt("CmSetTrackComment", { row, Text(text) }); }
     virtual void CmSetTrackPlaycount(long row, const char* text) { NotBuilt("CmSetTrackPlaycount", { row, Text(text) }); }
     virtual void MoveAudioPlaylistItems(long from, long to) { NotBuilt("MoveAudioPlaylistItems", { from, to }); }
@@ -86,13 +84,7 @@ public:
     virtual void CmAudioSortCompleted() { NotBuilt("CmAudioSortCompleted"); }
     virtual void IncreasePlayCount(long itemId) { NotBuilt("IncreasePlayCount", { itemId }); }
 
-    // Loading (11.113) and CD import.
-    virtual void CmAddTrackToDeck(int deck, long itemId) { NotBuilt("CmAddTrackToDeck", { deck, itemId }); }
-    // The deck a track would best go to, 9 for none.
-    virtual int FindFreestDeck() { return 9; }
-    virtual void StopConverting(int deck) { NotBuilt("StopConverting", { deck }); }
-    virtual void EvTrackDragging(long x, long y) { NotBuilt("EvTrackDragging", { x, y }); }
-    virtual void EvTrackDragFinish(long x, long y) { NotBuilt("EvTrackDragFinish", { x, y }); }
+    // CD import.
     virtual void CmAddCD() { NotBuilt("CmAddCD"); }
 
     // Transport and mixer.

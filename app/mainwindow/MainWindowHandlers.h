@@ -31,18 +31,11 @@ public:
     void CmAudioSortCompleted() override;
 
     // ---- loading tracks, track cache, BPM front end and drag and drop
-    void CmAddTrackToDeck(int deck, long itemId) override;
-    int FindFreestDeck() override;
-    void StopConverting(int deck) override;
-    void EvTrackDragging(long x, long y) override;
-    void EvTrackDragFinish(long x, long y) override;
     void EditBPM(long itemId, LWindow* parent) override;
     void RemoveClipsFromBPMQueue(const void* ids) override;
     void CmEditBPM() override;
     void CmScanSelectedTracksBPM() override;
     void CmResetBPMValue() override;
-    void CmCacheSelectedFiles() override;
-    bool CanAnySelectedTracksBeCached() override;
     // ---- end of loading tracks, track cache, BPM front end and drag and drop
     // ---- deck transport, cue points, pitch and crossfade (MainWindowHandlersDeck.cpp)
     void CmPlayDeck(int deck) override;

@@ -55,9 +55,12 @@ protected:
     Calls Send(int id, long a, long b)
     {
         handlers.calls.clear();
+        main.shellCalls.clear();
         main.refreshes = 0;
         main.EvInterWinMessage(id, a, b);
-        return handlers.calls;
+        Calls calls = handlers.calls;
+        calls.insert(calls.end(), main.shellCalls.begin(), main.shellCalls.end());
+        return calls;
     }
     void AddStrip(DJConsole* console)
     {
