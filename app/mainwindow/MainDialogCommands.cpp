@@ -25,8 +25,6 @@
 #include "DJDeckGUI.h"
 #include "VSoundClipGUI.h"
 
-#include "LAlert.h"
-
 #include "LHelpLinks.h"
 #include "LORVSuiteDialog.h"
 #include "LRelatedProgramsWizard.h"
