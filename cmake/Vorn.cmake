@@ -116,6 +116,7 @@ set(VORN_SUBSYSTEMS
   app/mainwindow/bpm
   app/mainwindow/library
   app/mainwindow/prefs
+  app/mainwindow/loading
   app/mainwindow
   app/commands
   media/input

@@ -14,6 +14,7 @@
 #include "MainPreferencesFeature.h"
 #include "MainSafeLive.h"
 #include "MainSamples.h"
+#include "MainTrackLoadingFeature.h"
 #include "MainVideoFeature.h"
 
 #include "CommandTable.h"
@@ -31,6 +32,7 @@
 #include "PreferencesApplier.h"
 #include "SafeLiveMode.h"
 #include "Samples.h"
+#include "TrackLoading.h"
 #include "VideoFeature.h"
 
 MainComposition::MainComposition(MainDialog& window, CommandTable& table)
@@ -78,6 +80,8 @@ MainComposition::MainComposition(MainDialog& window, CommandTable& table)
                                                            window.GetConsoleStrip(), window.GetAudioLibrary(),
                                                            deckAutoplay->Autoplay());
     preferences->Feature().Register(table);
+    trackLoading = std::make_unique<MainTrackLoadingFeature>(window, window, window, window, window.State());
+    trackLoading->Feature().Register(table);
 }
 
 MainComposition::~MainComposition() = default;

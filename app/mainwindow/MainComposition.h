@@ -22,6 +22,7 @@ class MainMixer;
 class MainPreferencesFeature;
 class MainSafeLive;
 class MainSamples;
+class MainTrackLoadingFeature;
 class MainVideoFeature;
 
 struct MainComposition {
@@ -47,5 +48,6 @@ struct MainComposition {
     std::unique_ptr<MainBpmFeature> bpm;
     std::unique_ptr<MainLibraryFeature> library;
     std::unique_ptr<MainPreferencesFeature> preferences;
+    std::unique_ptr<MainTrackLoadingFeature> trackLoading;
     std::unique_ptr<MainVideoFeature> videoFeature; // null until AddVideo
 };

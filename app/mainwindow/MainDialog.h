@@ -32,6 +32,7 @@
 #include "MainShellPorts.h"
 #include "MainTimers.h"
 #include "MainTrackLoading.h"
+#include "MainTrackLoadingShell.h"
 #include "MainTutorial.h"
 #include "MainVideoShell.h"
 #include "MenuState.h"
@@ -135,7 +136,8 @@ class MainDialog : public LMainWindow,
                    public ShellMixing, public ShellTabs, public ShellEffects, public ShellSampling,
                    public ShellClipTempos, public ShellLibraryEdits, public ShellEditorTempos,
                    public MainPrefsShell,
-                   public MainVideoShell {
+                   public MainVideoShell,
+                   public MainTrackLoadingShell {
 public:
     static constexpr const char* kWelcomeMessage =
         "Welcome to Vorn DJ: load a track onto a deck to start mixing.";
@@ -286,6 +288,7 @@ public:
     void SetCommandHandlers(MainDialogHandlers* handlers) { m_handlers = handlers; }
     void SetLibraryView(MainLibraryView* view) { m_libraryView = view; }
     MainLibraryView* LibraryView() const override { return m_libraryView; }
+    MainLibraryView* CommandLibraryView() const override { return m_libraryView; }
     void SetKeyMap(MainKeyMap* keys) { m_keyMap = keys; }
     // The engine and the panels the dispatch works on directly.
     void AttachCommandTargets(DJConsole* console, DJDeckGUI* deckA, DJDeckGUI* deckB, DJConsoleGUI* strip);
@@ -318,15 +321,12 @@ public:
     // takes every other id.
     const CommandTable& GetCommandTable() const { return m_commandTable; }
     // The command ids the older dispatch still carries out itself.
-    static std::vector<int> LegacyCommandIds();
     // The window's own commands (MainDialogRows.cpp), registered by the
     // composition beside the features'.
     void RegisterShellRows(CommandTable& table);
 
 private:
     MainDialogHandlers& Handlers() const;
-    void DispatchCommand(int id);
-    void AddSelectedTrackToDeck(int deck);
     void ShowTab(int tag) override;
     void SetMenuTexts();
     // The Help menu's links and the maker's pages (MainDialog.cpp), again
@@ -595,6 +595,7 @@ private:
     // writes to it are refused and said so.
     bool m_deckTrackLeft[2] = { false, false };
     void DeckTrackLeftLibrary(int deck);
+    void ForgetDeckTrackLeft(int deck) override;
     // The decks, autoplay and the BPM queue as the library sees them
     // (MainDialogLibraryHooks.cpp).
     void StartSavers();
@@ -881,7 +882,7 @@ public:
     static constexpr int kDetailedWaveId = 1001, kOverviewWaveId = 1002;
     static constexpr const char* kCannotFindFileFormat = "Cannot find file %s\nThe file may have been deleted or renamed";
 
-    void CmAddTrackToDeck(int deck, int id);
+    void CmAddTrackToDeck(int deck, int id) override;
     bool EvAddDeckMessage(int deck);
     bool CmAddValidFileToDeck(int deck, int id);
     void CmLoadAudioPlaylistTrackToDeck(int deck, int id) override;
@@ -889,10 +890,11 @@ public:
     void fcntfComplete(int result, const char* path, int deck, int id);
     void EvQueuedNotifyData(uint32_t id, const void* data, uint32_t size);
     bool IsConvertingInDeck(int deck, int id);
-    int FindFreestDeck();
+    int FindFreestDeck() override;
     int GetLastLoadedDeck() const override { return m_loading.lastLoadedDeck; }
     // The converters (0 deck A, 1 deck B, 2 background); tests swap in fakes.
     MainDeckConverter& GetDeckConverter(int index) { return *m_loading.converters[index == 0 || index == 1 ? index : 2]; }
+    void StopConverting(int deck) override { GetDeckConverter(deck).StopConverting(); }
     void SetDeckConverter(int index, std::unique_ptr<MainDeckConverter> converter);
     LQueuedNotifyDataHandler& GetLoadNotifyHandler() override;
     void SetAutoplayLoading(MainAutoplayLoading* autoplay);
@@ -902,7 +904,7 @@ public:
     // The track cache (timer 49, command 1866, the temporary copies).
     unsigned StartBackGroundConverting();
     bool CanAnySelectedTracksBeCached();
-    void CmCacheSelectedFiles();
+    void CmCacheSelectedFiles() override;
     bool CacheFile(LProcessInterface* progress, LPlayItem& item);
     void DeleteTmpWavFiles() const;
 
@@ -943,8 +945,8 @@ public:
     // Every file to the library; the first playable one onto the deck.
     void DropFilesOnDeck(int deck, LDroppedFileData& files);
     void AddDroppedFilesToLibrary(LDroppedFileData& files);
-    void EvTrackDragging(int x, int y);
-    void EvTrackDragFinish(int x, int y);
+    void EvTrackDragging(int x, int y) override;
+    void EvTrackDragFinish(int x, int y) override;
     // x, y in screen coordinates.
     bool OverDeckControl(DJDeckGUI& panel, int control, int x, int y);
     bool IsOverSoundClipList(int x, int y);

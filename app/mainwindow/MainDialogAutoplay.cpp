@@ -136,7 +136,7 @@ std::unique_ptr<MainAutoplayParts> MainDialog::MakeAutoplayParts()
         m_commandState.crossfaderPosition = position;
         m_consoleStrip.GetCrossFader().SetPosition(position);
     };
-    parts.consoleDecks.stopConverting = [this](int deck) { Handlers().StopConverting(deck); };
+    parts.consoleDecks.stopConverting = [this](int deck) { StopConverting(deck); };
     // Autoplay loads through the window's own path (cached copies,
     // conversion, cue points), never with an alert.
     parts.consoleDecks.loadItem = [this](int deck, int id) {

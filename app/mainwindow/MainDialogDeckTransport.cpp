@@ -143,7 +143,7 @@ DJDeck* MainDialog::OwnConsoleDeck(int deck)
 void MainDialog::StopDeckConverting(int deck)
 {
     if (m_converters != nullptr)
-        Handlers().StopConverting(deck);
+        StopConverting(deck);
 }
 
 // Safe Live Mode reaches the sample list in use: the floating one while it shows.

@@ -44,7 +44,7 @@ public:
         if (!IsDeck(deck))
             return;
         // The library already asked (and Safe Live Mode refused what it must).
-        m_main.Handlers().StopConverting(deck);
+        m_main.StopConverting(deck);
         m_main.m_console->CmDeckClear(DJDeckPosition(deck));
         m_main.CmDeckClearGUI(DJDeckPosition(deck));
         m_main.m_commandState.loadedItem[deck] = -1;
@@ -52,7 +52,7 @@ public:
     void StopConverting(int deck) override
     {
         if (IsDeck(deck))
-            m_main.Handlers().StopConverting(deck);
+            m_main.StopConverting(deck);
     }
     void ShowSafeModeBubbleTip() override { m_main.m_consoleStrip.CmShowSafeModeBubbleTip(); }
     void ClearSyncDisplay() override

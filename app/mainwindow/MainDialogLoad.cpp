@@ -653,43 +653,15 @@ int FeedToDeck(const char* feedTo, int id)
 
 } // namespace trackloading
 
-// ---- the dispatch's loading, BPM and cache actions
-void MainWindowHandlers::CmAddTrackToDeck(int deck, long itemId)
+void MainDialog::ForgetDeckTrackLeft(int deck)
 {
-    m_main.CmAddTrackToDeck(deck, int(itemId));
+    if (deck == kDeckA || deck == kDeckB)
+        m_deckTrackLeft[deck] = false;
 }
 
-int MainWindowHandlers::FindFreestDeck()
-{
-    return m_main.FindFreestDeck();
-}
-
-void MainWindowHandlers::StopConverting(int deck)
-{
-    m_main.GetDeckConverter(deck).StopConverting();
-}
-
-void MainWindowHandlers::EvTrackDragging(long x, long y)
-{
-    m_main.EvTrackDragging(int(x), int(y));
-}
-
-void MainWindowHandlers::EvTrackDragFinish(long x, long y)
-{
-    m_main.EvTrackDragFinish(int(x), int(y));
-}
-
+// ---- the dispatch's BPM actions
 void MainWindowHandlers::RemoveClipsFromBPMQueue(const void* ids)
 {
     m_main.RemoveClipsFromBPMQueue(static_cast<const int*>(ids));
 }
 
-void MainWindowHandlers::CmCacheSelectedFiles()
-{
-    m_main.CmCacheSelectedFiles();
-}
-
-bool MainWindowHandlers::CanAnySelectedTracksBeCached()
-{
-    return m_main.CanAnySelectedTracksBeCached();
-}

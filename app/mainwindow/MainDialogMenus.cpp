@@ -153,7 +153,7 @@ MenuSnapshot MainDialog::CollectMenuSnapshot() const
         s.libraryCount = long(m_audioLibrary.GetCount());
     if (s.selectedCount > 0) {
         s.feedTo = FeedToOn();
-        s.selectedCacheable = h.CanAnySelectedTracksBeCached();
+        s.selectedCacheable = const_cast<MainDialog*>(this)->CanAnySelectedTracksBeCached();
     }
     s.autoplayMode = m_commandState.autoplayMode;
     s.panEditor = m_deck.panDialog != nullptr;

@@ -1,23 +1,9 @@
-// The main window's inter-window messages: one handler call per id. The
-// values are pointer-sized: several carry the address of a record the
-// sender owns for the duration of the call.
+// The main window's inter-window messages: each id is a message row of the
+// command table. The values are pointer-sized: several carry the address of
+// a record the sender owns for the duration of the call.
 #include "MainDialog.h"
 
-#include <algorithm>
-
-#include "MainMenuTable.h"
-
-#include "DJConsole.h"
-
-#include "DJConsoleGUI.h"
-#include "DJDeckGUI.h"
-
 namespace {
-
-bool IsDeck(long a)
-{
-    return a == 0 || a == 1;
-}
 
 // Messages whose values are addresses of records the sender owns for the
 // duration of a send: posted, they could point at freed memory.
@@ -66,35 +52,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
 {
     if (CarriesAddress(id) && LWindow::IsDeliveringPostedMessage())
         return;
-    if (m_commandTable.Deliver(id, a, b))
-        return;
-    MainDialogHandlers& h = Handlers();
-    CommandState& state = m_commandState;
-    const int deck = IsDeck(a) ? int(a) : 0;
-    const long loadedItem = IsDeck(a) ? state.loadedItem[a] : -1;
-    switch (id) {
-    case kMessageDeckUnloaded:
-        if (loadedItem >= 0 && m_libraryView != nullptr)
-            m_libraryView->UpdateDeckColumn(loadedItem, deck, false);
-        if (IsDeck(a)) {
-            state.loadedItem[a] = -1;
-            m_deckTrackLeft[a] = false;
-        }
-        EnableControls();
-        break;
-    case kMessageStopConverting:
-        if (IsDeck(a))
-            h.StopConverting(deck);
-        break;
-    case kMessageTrackDragStart:
-        for (DJDeckGUI* p : m_cmdDecks)
-            if (p != nullptr)
-                p->EvDragging(true);
-        break;
-    case kMessageTrackDragMove: h.EvTrackDragging(a, b); break;
-    case kMessageTrackDragEnd: h.EvTrackDragFinish(a, b); break;
-    case kMessageAddTrackToDeck: h.CmAddTrackToDeck(deck, b); break;
-    default: // 21, 73, 74, 83 and every other id: nothing
-        break;
-    }
+    // 21, 73, 74, 83 and every id without a row: nothing.
+    m_commandTable.Deliver(id, a, b);
 }

@@ -36,7 +36,7 @@ void MainDialog::LibraryFolderChanged()
 
 void MainDialog::ClearLoadedDeck(int deck)
 {
-    Handlers().StopConverting(deck);
+    StopConverting(deck);
     if (m_console)
         m_console->CmDeckClear(deck == 0 ? kDeckA : kDeckB);
     CmDeckClearGUI(deck == 0 ? kDeckA : kDeckB);

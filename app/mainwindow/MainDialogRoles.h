@@ -50,16 +50,8 @@ public:
     virtual void FillMenuSnapshot(MenuSnapshot&) { }
 
     // Library (the active list's selection is read through MainLibraryView).
-    virtual void CmCacheSelectedFiles() { NotBuilt("CmCacheSelectedFiles"); }
-    virtual bool CanAnySelectedTracksBeCached() { return false; }
 
-    // Loading (11.113) and CD import.
-    virtual void CmAddTrackToDeck(int deck, long itemId) { NotBuilt("CmAddTrackToDeck", { deck, itemId }); }
-    // The deck a track would best go to, 9 for none.
-    virtual int FindFreestDeck() { return 9; }
-    virtual void StopConverting(int deck) { NotBuilt("StopConverting", { deck }); }
-    virtual void EvTrackDragging(long x, long y) { NotBuilt("EvTrackDragging", { x, y }); }
-    virtual void EvTrackDragFinish(long x, long y) { NotBuilt("EvTrackDragFinish", { x, y }); }
+    // CD import.
 
     // Transport and mixer.
     virtual void CmPlayDeck(int deck) { NotBuilt("CmPlayDeck", { deck }); }

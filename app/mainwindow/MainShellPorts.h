@@ -43,6 +43,8 @@ public:
     virtual void SyncDisplayTiming(int deck, int samples) = 0;
     virtual void ShowDeckTransportState(int deck) = 0;
     virtual void DeckSeek(int position, DJDeck* deck) = 0;
+    // A conversion of a track onto the deck stopped (nothing when none runs).
+    virtual void StopConverting(int deck) = 0;
 
 protected:
     ~ShellDecks() = default;

@@ -21,14 +21,7 @@ public:
     void EvTutorialEvents(long step) override;
 
     // ---- loading tracks, track cache, BPM front end and drag and drop
-    void CmAddTrackToDeck(int deck, long itemId) override;
-    int FindFreestDeck() override;
-    void StopConverting(int deck) override;
-    void EvTrackDragging(long x, long y) override;
-    void EvTrackDragFinish(long x, long y) override;
     void RemoveClipsFromBPMQueue(const void* ids) override;
-    void CmCacheSelectedFiles() override;
-    bool CanAnySelectedTracksBeCached() override;
     // ---- end of loading tracks, track cache, BPM front end and drag and drop
     // ---- deck transport, cue points, pitch and crossfade (MainWindowHandlersDeck.cpp)
     void CmPlayDeck(int deck) override;

@@ -210,21 +210,17 @@ std::set<int> MidiCommandsSent()
     return host.sent;
 }
 
-TEST(CommandCoverage, EveryIdAMenuAKeyOrAControllerSendsHasARowOrTheOlderDispatch)
+TEST(CommandCoverage, EveryIdAMenuAKeyOrAControllerSendsHasARow)
 {
     REQUIRE_GUI();
     MainDialog main;
     const CommandTable& table = main.GetCommandTable();
-    const std::vector<int> legacyList = MainDialog::LegacyCommandIds();
-    const std::set<int> legacy(legacyList.begin(), legacyList.end());
     EXPECT_TRUE(table.Refusals().empty()) << ::testing::PrintToString(table.Refusals());
 
-    // A moved command whose old case stayed would have two owners.
-    for (int id : table.Ids()) {
-        EXPECT_EQ(legacy.count(id), 0u) << id << " is in the table and in the older dispatch";
+    for (int id : table.Ids())
         EXPECT_TRUE(table.Find(id)->handler) << id;
-    }
-    auto resolves = [&](int id) { return table.Find(id) != nullptr || legacy.count(id) != 0; };
+    // The window has no other dispatch: an id without a row does nothing.
+    auto resolves = [&](int id) { return table.Find(id) != nullptr; };
 
     std::vector<std::string> missing;
     for (unsigned long i = 0; i < kMainMenuRows; ++i) {

@@ -34,9 +34,12 @@ protected:
     Calls Run(int id)
     {
         handlers.calls.clear();
+        main.shellCalls.clear();
         main.refreshes = 0;
         main.Command(id, 0);
-        return handlers.calls;
+        Calls calls = handlers.calls;
+        calls.insert(calls.end(), main.shellCalls.begin(), main.shellCalls.end());
+        return calls;
     }
 };
 
@@ -44,7 +47,7 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
 {
     library.items = 10;
     library.selectedRows = { 3, 4 };
-    handlers.freestDeck = 1;
+    main.freestDeck = 1;
     const struct {
         int id;
         Calls expected;
@@ -137,7 +140,7 @@ TEST_F(MainCommands, AddingWithoutASelectedTrackAsksForOne)
         SCOPED_TRACE(c.name);
         library.selectedRows = c.selection;
         library.negativeRow = c.negativeRow;
-        handlers.freestDeck = c.freest;
+        main.freestDeck = c.freest;
         std::string title, text;
         WhenReady([] { return OpenMessageDialog() != nullptr; },
                   [&] {

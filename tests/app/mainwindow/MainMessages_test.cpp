@@ -44,9 +44,12 @@ protected:
     Calls Send(int id, long a, long b)
     {
         handlers.calls.clear();
+        main.shellCalls.clear();
         main.refreshes = 0;
         main.EvInterWinMessage(id, a, b);
-        return handlers.calls;
+        Calls calls = handlers.calls;
+        calls.insert(calls.end(), main.shellCalls.begin(), main.shellCalls.end());
+        return calls;
     }
     void AddStrip(DJConsole* console)
     {
@@ -165,13 +168,14 @@ TEST_F(MainMessages, MessagesCarryingAddressesAreTakenOnlyWhenSent)
     main.PostInterWinMessage(44, 1, 2); // a posted message without an address
     ASSERT_TRUE(RunLoopUntil([&] { return !handlers.calls.empty(); }));
     EXPECT_EQ(handlers.calls, (Calls { "EvTrackDragging(1,2)" }));
-    handlers.calls.clear();
+    // Sent, the event is taken: Scratch Mode On/Off of deck A.
     MainMidiEvent event;
     event.status = 0x90;
     event.data1 = 0x24;
     event.data2 = 0x7F;
-    main.SendInterWinMessage(10, 0x10000 + 1433, reinterpret_cast<long>(&event));
-    EXPECT_EQ(handlers.calls, (Calls { "ProcessMidiCommand(1433,9360,127)" }));
+    ASSERT_FALSE(main.GetCommandState().midiScratchMode[0]);
+    main.SendInterWinMessage(10, 0x10000 + 1641, reinterpret_cast<long>(&event));
+    EXPECT_TRUE(main.GetCommandState().midiScratchMode[0]);
 }
 
 TEST_F(MainMessages, ADeckLeavingFreesItsLibraryRow)

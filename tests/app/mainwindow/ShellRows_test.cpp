@@ -99,16 +99,14 @@ protected:
     ShellWindow main;
 };
 
-TEST_F(ShellRows, TheWindowsOwnCommandsAreItsRowsAndNoSwitchCarriesThem)
+TEST_F(ShellRows, TheWindowsOwnCommandsAreItsRows)
 {
     const CommandTable& table = main.GetCommandTable();
-    const std::vector<int> legacy = MainDialog::LegacyCommandIds();
     for (int id : ShellIds()) {
         SCOPED_TRACE(id);
         const CommandRow* row = table.Find(id);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->owner, "MainDialog");
-        EXPECT_EQ(std::count(legacy.begin(), legacy.end(), id), 0) << "no switch carries it as well";
     }
     EXPECT_TRUE(table.Refusals().empty()) << ::testing::PrintToString(table.Refusals());
     // The panels' display messages are the deck display's.

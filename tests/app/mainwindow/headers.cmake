@@ -11,6 +11,7 @@ file(GLOB vorn_mainwindow_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/main
      ${CMAKE_SOURCE_DIR}/app/mainwindow/cues/*.h
      ${CMAKE_SOURCE_DIR}/app/mainwindow/samples/*.h
      ${CMAKE_SOURCE_DIR}/app/mainwindow/autoplay/*.h
+     ${CMAKE_SOURCE_DIR}/app/mainwindow/loading/*.h
      ${CMAKE_SOURCE_DIR}/app/mainwindow/library/*.h
      ${CMAKE_SOURCE_DIR}/app/mainwindow/effects/*.h
      ${CMAKE_SOURCE_DIR}/app/mainwindow/input/*.h

@@ -18,11 +18,6 @@ class RecordingHandlers : public MainDialogHandlers {
 public:
     bool Provides(MainRole) const override { return true; }
     void FillMenuSnapshot(MenuSnapshot& s) override { s.clipCount = clipCount; }
-    int FindFreestDeck() override
-    {
-        Record("FindFreestDeck", {});
-        return freestDeck;
-    }
     bool IsVideoDisplayVisible() override { return videoDisplayVisible; }
     bool IsVideoControlsVisible() override { return false; }
     bool SelectTabWithDataTag(int tag) override
@@ -32,7 +27,6 @@ public:
     }
 
     std::vector<std::string> calls;
-    int freestDeck = 9;
     bool videoDisplayVisible = false;
     int clipCount = 0;
 
@@ -84,10 +78,28 @@ public:
         alertTexts.push_back(alert.message);
         return 1;
     }
+    // The loads, conversions, drops and caching the dispatch hands the
+    // shell, recorded as "Name(arguments)" and not run: nothing is loaded.
+    void CmAddTrackToDeck(int deck, int id) override { Record("CmAddTrackToDeck", deck, id); }
+    int FindFreestDeck() override
+    {
+        shellCalls.push_back("FindFreestDeck()");
+        return freestDeck;
+    }
+    void StopConverting(int deck) override { shellCalls.push_back("StopConverting(" + std::to_string(deck) + ")"); }
+    void CmCacheSelectedFiles() override { shellCalls.push_back("CmCacheSelectedFiles()"); }
+    void EvTrackDragging(int x, int y) override { Record("EvTrackDragging", x, y); }
+    void EvTrackDragFinish(int x, int y) override { Record("EvTrackDragFinish", x, y); }
     int refreshes = 0;
     std::vector<std::string> alertTexts;
+    std::vector<std::string> shellCalls;
+    int freestDeck = 9;
 
 protected:
+    void Record(const char* name, int a, int b)
+    {
+        shellCalls.push_back(std::string(name) + "(" + std::to_string(a) + "," + std::to_string(b) + ")");
+    }
     // The dispatch tests run without sound hardware; the start-up's
     // "No Device Connected" alert would stand in front of theirs.
     int CountUsableOutputDevices() const override { return 1; }
