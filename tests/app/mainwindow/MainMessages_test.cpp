@@ -143,16 +143,14 @@ TEST_F(MainMessages, TheWindowTakesItsRegisteredIds)
 
 TEST_F(MainMessages, PointerSizedValuesArriveWhole)
 {
-    const long big = long(1) << 40;
-    handlers.calls.clear();
-    main.SendInterWinMessage(44, big, big + 1);
-    EXPECT_EQ(handlers.calls, (Calls { "EvTrackDragging(1099511627776,1099511627777)" }));
-    // A MIDI event, by its address, runs the command in the low bits:
-    // Scratch Mode On/Off of deck A. (The event's copy: Input_test.)
+    // A MIDI event, by its address (on this stack, above 4 GiB), runs the
+    // command in the low bits: Scratch Mode On/Off of deck A. (The event's
+    // copy: Input_test; other rows' 64-bit values: the features' tests.)
     MainMidiEvent event;
     event.status = 0x90;
     event.data1 = 0x24;
     event.data2 = 0x7F;
+    ASSERT_GT(reinterpret_cast<uintptr_t>(&event), uintptr_t(UINT32_MAX));
     ASSERT_FALSE(main.GetCommandState().midiScratchMode[0]);
     main.SendInterWinMessage(10, 0x10000 + 1641, reinterpret_cast<long>(&event));
     EXPECT_TRUE(main.GetCommandState().midiScratchMode[0]);
@@ -163,11 +161,17 @@ TEST_F(MainMessages, MessagesCarryingAddressesAreTakenOnlyWhenSent)
     static const char text[] = "a comment";
     const long address = reinterpret_cast<long>(text);
     handlers.calls.clear();
-    for (int id : { 14, 38, 42, 10 })
+    main.shellCalls.clear();
+    for (int id : { 14, 38, 42 })
         main.PostInterWinMessage(id, 1, address);
+    // Taken, this one would run Scratch Mode On/Off of deck A with the text
+    // as its event.
+    main.PostInterWinMessage(10, 0x10000 + 1641, address);
     main.PostInterWinMessage(44, 1, 2); // a posted message without an address
-    ASSERT_TRUE(RunLoopUntil([&] { return !handlers.calls.empty(); }));
-    EXPECT_EQ(handlers.calls, (Calls { "EvTrackDragging(1,2)" }));
+    ASSERT_TRUE(RunLoopUntil([&] { return !main.shellCalls.empty(); }));
+    EXPECT_EQ(main.shellCalls, (Calls { "EvTrackDragging(1,2)" }));
+    EXPECT_TRUE(handlers.calls.empty());
+    EXPECT_FALSE(main.GetCommandState().midiScratchMode[0]);
     // Sent, the event is taken: Scratch Mode On/Off of deck A.
     MainMidiEvent event;
     event.status = 0x90;
