@@ -49,10 +49,6 @@ public:
     // sound clips and pads, the effect chain, video.
     virtual void FillMenuSnapshot(MenuSnapshot&) { }
 
-    // Library (the active list's selection is read through MainLibraryView).
-
-    // CD import.
-
     // Transport and mixer.
     virtual void CmPlayDeck(int deck) { NotBuilt("CmPlayDeck", { deck }); }
     virtual void CmPauseDeck(int deck) { NotBuilt("CmPauseDeck", { deck }); }
