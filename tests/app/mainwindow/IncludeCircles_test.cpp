@@ -164,4 +164,23 @@ TEST(IncludeCircles, TheMainWindowsFolderHasNoCircleButThoseListed)
         EXPECT_TRUE(inACircle.count(part)) << "no longer in a circle, take it off the list: " << part;
 }
 
+// File by file (only headers are ever included, so only they can close a
+// circle), the folder has none at all.
+TEST(IncludeCircles, NoHeaderOfTheMainWindowsFolderIncludesItselfBack)
+{
+    const fs::path root = fs::path(VORN_SOURCE_DIR) / "app" / "mainwindow";
+    std::set<std::string> headers;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file() && e.path().extension() == ".h")
+            headers.insert(e.path().filename().string());
+    Picture picture;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file() && e.path().extension() == ".h")
+            for (const std::string& name : QuotedIncludes(e.path()))
+                if (headers.count(name))
+                    picture[e.path().filename().string()].insert(name);
+    ASSERT_GT(picture.size(), 10u);
+    EXPECT_EQ(Circles(picture), std::set<std::string>{});
+}
+
 } // namespace
