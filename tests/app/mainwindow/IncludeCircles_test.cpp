@@ -164,6 +164,36 @@ TEST(IncludeCircles, TheMainWindowsFolderHasNoCircleButThoseListed)
         EXPECT_TRUE(inACircle.count(part)) << "no longer in a circle, take it off the list: " << part;
 }
 
+// The window's header is the shell's own: its sources (MainDialog*.cpp
+// without a header of their own) and the composition that builds the
+// features around it include it; the adapters and features reach the shell
+// through its small interfaces. The older forwarders still do, for now.
+const std::set<std::string> kOthersIncludingTheWindow = {
+    "MainWindowHandlers.cpp", "MainWindowHandlersDeck.cpp",
+};
+
+TEST(IncludeCircles, OnlyTheShellAndTheCompositionIncludeTheWindow)
+{
+    const fs::path root = fs::path(VORN_SOURCE_DIR) / "app" / "mainwindow";
+    std::set<std::string> others;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file())
+            continue;
+        const std::string name = e.path().filename().string();
+        const std::vector<std::string> includes = QuotedIncludes(e.path());
+        if (std::find(includes.begin(), includes.end(), "MainDialog.h") == includes.end())
+            continue;
+        // A shell source is the window's: MainDialog.cpp, or a MainDialog*.cpp
+        // without a header of its own (the key and MIDI hosts have theirs).
+        const bool shell = name == "MainDialog.cpp" ||
+                           (name.rfind("MainDialog", 0) == 0 && e.path().extension() == ".cpp" &&
+                            e.path().parent_path() == root && !fs::exists(fs::path(e.path()).replace_extension(".h")));
+        if (!shell && name != "MainComposition.cpp")
+            others.insert(name);
+    }
+    EXPECT_EQ(others, kOthersIncludingTheWindow);
+}
+
 // File by file (only headers are ever included, so only they can close a
 // circle), the folder has none at all.
 TEST(IncludeCircles, NoHeaderOfTheMainWindowsFolderIncludesItselfBack)
