@@ -127,7 +127,7 @@ MainDialog::MainDialog()
     // tab, info-bar and tutorial actions back to the window.
     m_ownHandlers = std::make_unique<MainWindowHandlers>(*this);
     SetCommandHandlers(m_ownHandlers.get());
-    // The features take their commands before the older dispatch sees them.
+    // The features register their commands and messages in the table.
     m_features = std::make_unique<MainComposition>(*this, m_commandTable);
     InitLibraryHooks();
     InstallHeldFileTest();

@@ -2,8 +2,8 @@
 // The main window's commands, one row per id: the feature that owns it, what
 // it does, when its menu item is enabled and checked, and its default key;
 // and the panels' messages a feature has taken. Features register their own
-// rows; the window runs every command and message through the table before
-// its older dispatch.
+// rows; the window runs every command and message through the table (an id
+// without a row does nothing).
 
 #include <cstdint>
 #include <functional>
@@ -45,7 +45,7 @@ public:
     bool RegisterMessage(int message, const std::string& owner, std::function<void(long a, long b)> handler);
 
     const CommandRow* Find(int id) const;
-    // False when no row has id: the older dispatch takes it.
+    // False when no row has id (nothing is done).
     bool Perform(int id, int value) const;
     bool Deliver(int message, long a, long b) const;
     // -1 when no row has id, else the row's state (1 with no predicate).

@@ -5,8 +5,7 @@
 // Jump to Start takes a playing deck back to its first sound unless Safe Live
 // Mode keeps one that is heard, a key, a menu item, a MIDI knob and the strip
 // each move the crossfader through the mixer, and every id the menus,
-// the key list and the MIDI list can send is either a row of the table or one
-// the older dispatch still carries out.
+// the key list and the MIDI list can send is a row of the table.
 #include "CommandTable.h"
 #include "DeckTransport.h"
 #include "LMidiEvent.h"

@@ -1,5 +1,5 @@
-// The window's own commands as rows of its table: each is the window's row
-// and no older switch carries it, their menu states are MenuState's, the
+// The window's own commands as rows of its table: each is the window's
+// row, their menu states are MenuState's, the
 // select-tab keys show their tab, the tutorial's message reaches the
 // window's tutorial, and the maker's programs start unless Safe Live Mode
 // hears the output (and then nothing starts).

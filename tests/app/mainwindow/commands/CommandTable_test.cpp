@@ -1,5 +1,5 @@
-// The command table: rows performed with their value, ids nobody took left
-// to the older dispatch, duplicates refused with the rows already there kept,
+// The command table: rows performed with their value, ids nobody took
+// refused, duplicates refused with the rows already there kept,
 // deck pairs registered whole or not at all, and the menu predicates.
 #include "CommandTable.h"
 #include "MenuState.h"
@@ -106,7 +106,7 @@ TEST(CommandTable, ADeckPairGivesEachRowItsDeckAndGoesInWholeOrNotAtAll)
     EXPECT_EQ(table.Checked(1433, s), 1);
     EXPECT_EQ(table.Checked(1434, s), 0);
 
-    // B's id taken: A stays free for the older dispatch.
+    // B's id taken: A stays free.
     CommandTable other;
     ASSERT_TRUE(other.Register(Row(1434, "first", [](int) { })));
     EXPECT_FALSE(other.Register(pair));
