@@ -171,6 +171,19 @@ struct Case {
     Calls calls;
 };
 
+// Each case's ports set up, then the command through the table: what the
+// ports were asked.
+void ExpectCommandCalls(int command, const Case& c)
+{
+    FakePorts ports;
+    c.set(ports);
+    BpmFrontEnd bpm(ports, ports, ports, ports);
+    CommandTable table;
+    ASSERT_TRUE(bpm.Register(table));
+    ASSERT_TRUE(table.Perform(command, 0));
+    EXPECT_EQ(ports.calls, c.calls) << c.name;
+}
+
 TEST(BpmFrontEnd, AnEditAsksItsRefusalsFirstAndWritesTheTempoWhereTheTrackIsAfterTheDialog)
 {
     const Case cases[] = {
@@ -326,15 +339,8 @@ TEST(BpmFrontEnd, AScanAsksOnceForTheSelectionUnlessTheAnswerWasKept)
           { "Rescan(4)", "Rescan(6)" } },
         { "nothing selected", [](FakePorts& p) { p.selection.clear(); }, {} },
     };
-    for (const Case& c : cases) {
-        FakePorts ports;
-        c.set(ports);
-        BpmFrontEnd bpm(ports, ports, ports, ports);
-        CommandTable table;
-        ASSERT_TRUE(bpm.Register(table));
-        ASSERT_TRUE(table.Perform(MainCommand::kCmdScanTracksBpm, 0));
-        EXPECT_EQ(ports.calls, c.calls) << c.name;
-    }
+    for (const Case& c : cases)
+        ExpectCommandCalls(MainCommand::kCmdScanTracksBpm, c);
 }
 
 TEST(BpmFrontEnd, AResetBringsBackTheDetectedTempoAndClearsTheUsersMark)
@@ -346,15 +352,8 @@ TEST(BpmFrontEnd, AResetBringsBackTheDetectedTempoAndClearsTheUsersMark)
         { "never detected", [](FakePorts&) { }, { "ClearUserMark(/m/four.wav)", "ClearUserMark(/m/six.wav)" } },
         { "a selected track gone", [](FakePorts& p) { p.tracks.erase(4); }, { "ClearUserMark(/m/six.wav)" } },
     };
-    for (const Case& c : cases) {
-        FakePorts ports;
-        c.set(ports);
-        BpmFrontEnd bpm(ports, ports, ports, ports);
-        CommandTable table;
-        ASSERT_TRUE(bpm.Register(table));
-        ASSERT_TRUE(table.Perform(MainCommand::kCmdResetTracksBpm, 0));
-        EXPECT_EQ(ports.calls, c.calls) << c.name;
-    }
+    for (const Case& c : cases)
+        ExpectCommandCalls(MainCommand::kCmdResetTracksBpm, c);
 }
 
 TEST(BpmFrontEnd, ItsRowsLookAsTheMenusDidAndTakeTheKeyListsKeys)

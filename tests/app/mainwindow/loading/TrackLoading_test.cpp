@@ -67,14 +67,17 @@ struct Registered {
     Registered() { EXPECT_TRUE(loading.Register(table)); }
 };
 
+// A command with the freest deck the ports name, and the calls it makes.
+struct CommandCase {
+    const char* name;
+    int id;
+    int freest;
+    Calls expected;
+};
+
 TEST(TrackLoading, EachCommandReachesItsActionWithTheSelectedTrack)
 {
-    const struct {
-        const char* name;
-        int id;
-        int freest;
-        Calls expected;
-    } cases[] = {
+    const CommandCase cases[] = {
         { "Add to Deck A", MainCommand::kAddToDeckA, 1, { "Load(0,3)" } },
         { "Add to Deck B", MainCommand::kAddToDeckB, 0, { "Load(1,3)" } },
         { "freest deck B", MainCommand::kAddToFreestDeck, 1, { "FreestDeck", "Load(1,3)" } },
@@ -96,12 +99,7 @@ TEST(TrackLoading, EachCommandReachesItsActionWithTheSelectedTrack)
 
 TEST(TrackLoading, AddingWithoutASelectedTrackAsksForOneAndLoadsNothing)
 {
-    const struct {
-        const char* name;
-        int id;
-        int freest;
-        Calls expected;
-    } cases[] = {
+    const CommandCase cases[] = {
         { "deck A", MainCommand::kAddToDeckA, 1, { "Alert" } },
         { "deck B", MainCommand::kAddToDeckB, 1, { "Alert" } },
         { "freest deck", MainCommand::kAddToFreestDeck, 0, { "FreestDeck", "Alert" } },
