@@ -28,7 +28,7 @@
 #include "RealtimeKit.h"
 #include "EngineDialogs.h"
 #include "LDBEdit.h"
-#include "MainDialog.h"
+#include "MainProgram.h"
 #include "NullOutputCapture.h"
 #include "TestSwitch.h"
 #include "LProcessInterfaceStandardError.h"
@@ -310,7 +310,7 @@ int main(int argc, char** argv)
     LEffectsInstallGraphStages();
     // A first start of this copy records its install and sets up the
     // window's folders and settings (the track cache's folder).
-    LInstallerSetHooks({&MainDialog::OnInstall, &MainDialog::OnInstallWithExe});
+    mainprogram::InstallHooks();
     LInstallerInstallIfRequired();
     // Whether the maker's site may be contacted is asked in the window's info
     // bar; until a yes nothing reaches the site, and a no (or no answer yet)
@@ -321,17 +321,9 @@ int main(int argc, char** argv)
     // program now.
     if (RunApplicationSurveyThenQuit())
         return 0;
-    {
-        MainDialog mainWindow;
-        // "-CD" and effect chain files (".ecf") are taken once the window shows.
-        mainWindow.SetStartArguments(gargc, gargv);
-        // Effect chains are among the start arguments the window takes.
-        std::vector<std::string> sounds = files;
-        sounds.erase(std::remove_if(sounds.begin(), sounds.end(), IsEffectChainFile), sounds.end());
-        mainWindow.OpenFiles(sounds);
-        instance.SetHandler([&mainWindow](std::vector<std::string> paths) { mainWindow.OpenFiles(paths); });
-        mainWindow.Run();
-        instance.SetHandler(nullptr);
-    }
+    // Effect chains are among the start arguments the window takes.
+    std::vector<std::string> sounds = files;
+    sounds.erase(std::remove_if(sounds.begin(), sounds.end(), IsEffectChainFile), sounds.end());
+    mainprogram::RunMainWindow(gargc, gargv, sounds, instance);
     return 0;
 }
