@@ -7,6 +7,7 @@
 
 #include "LMidiEvent.h"
 #include "MainTimers.h"
+#include "VMidiMonitor.h"
 
 #include <cstdint>
 
@@ -19,6 +20,8 @@ public:
     virtual ~VMidiHost() = default;
     // Everything but Command does nothing until the window has the part.
     virtual void Command(int id, int value) = 0;
+    // The controller could not be opened or started.
+    virtual void MidiDeviceFailed() { }
     virtual void EnableControls() { }
     virtual void StartTimer(int, unsigned) { }
     // Range of a volume slider in whole dB; false when it does not exist.
@@ -48,7 +51,8 @@ public:
     virtual void EndScratch(int) { }
 };
 
-class VMidiCommandProcessor {
+// The monitor's target: its mapped events are processed as they come.
+class VMidiCommandProcessor final : public VMidiCommandTarget {
 public:
     // Timers of the main window this processing arms.
     static constexpr int kEqTimers[5][2] = {
@@ -69,6 +73,9 @@ public:
     void ReloadSettings();
 
     void ProcessMidiCommand(int command, const LMidiEvent& event);
+    // VMidiCommandTarget
+    void MidiCommand(int command, const LMidiEvent& event) override { ProcessMidiCommand(command, event); }
+    void MidiDeviceFailed() override { m_host.MidiDeviceFailed(); }
     // A timer of the main window fired; false when it is none of ours.
     bool EvTimer(int id);
 

@@ -66,7 +66,8 @@ MainComposition::MainComposition(MainDialog& window, CommandTable& table)
     keyInput = std::make_unique<KeyInput>(window.State(), window);
     keyInput->Register(table);
     midiInput =
-        std::make_unique<MainDialogMidiHost>(window, window, window, deckPitch->Pitch(), mixer->Feature().Crossfade());
+        std::make_unique<MainDialogMidiHost>(window, window, window, window, deckPitch->Pitch(),
+                                             mixer->Feature().Crossfade());
     midiInput->Feature().Register(table);
     deckDisplay = std::make_unique<MainDeckDisplay>(window, window, window.GetTutorial());
     deckDisplay->Display().Register(table);

@@ -124,7 +124,7 @@ class MainDialog : public LMainWindow,
                    public MainCommand,
                    public MainTimers,
                    public ShellTracks, public ShellCues, public ShellPitchHooks, public ShellLists, public ShellAutoplay,
-                   public MainShell,
+                   public MainShell, public ShellCommands,
                    public MainKeyShell, public KeyInputControls,
                    public MainBpmLibrary,
                    public MainBpmQueue,
@@ -146,6 +146,7 @@ public:
     void InitDialog() override;
     void CmSettings() override { m_commandTable.Perform(MainCommand::kPreferences, 0); }
     void Command(int id, int value) override;
+    void RunCommand(int id, int value) override;
     void CmHelp() override { DisplayHelpPage("index"); }
 
     LInfoBar<LMainWindow>& GetInfoBar() { return m_infoBar; }

@@ -1,5 +1,7 @@
 // The main window's command dispatch: every id is a row of the command
-// table, carried out there, then one refresh of the enabled states.
+// table, carried out there, then one refresh of the enabled states. Menus
+// reach it through the toolkit's delivery, keys and controllers through
+// RunCommand.
 #include "MainDialog.h"
 
 namespace {
@@ -44,4 +46,16 @@ void MainDialog::Command(int id, int value)
         m_commandTable.Perform(id, value);
     if (!m_deliveringCommand || !IsWindowVisible())
         EnableControls();
+}
+
+void MainDialog::RunCommand(int id, int value)
+{
+    // Ids without a row (the application's: quit, preferences, help) are
+    // the toolkit's to carry out.
+    if (m_commandTable.Find(id) == nullptr) {
+        SendCommand(id);
+        return;
+    }
+    // Outside a delivery Command refreshes the enabled states itself.
+    RunWithCrashMarker(id, [this, id, value] { Command(id, value); });
 }

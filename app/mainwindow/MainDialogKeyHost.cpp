@@ -19,6 +19,7 @@
 
 #include "LKeyHandler.h"
 #include "LListView.h"
+#include "LMenu.h"
 #include "LTabBar.h"
 
 static_assert(int(VKeyInputHost::kMainWindow) == KeyInput::kMainWindow);
@@ -70,7 +71,15 @@ bool MainDialogKeyHost::AreShortcutsEnabled()
 
 bool MainDialogKeyHost::RunMappedKey(LKey key, const LKeyToCommandMap* map, size_t count)
 {
-    return LKeyHandler::MapKeyToCommand(m_window, key, map, count);
+    // An open menu has the keyboard, as for every window's mapped keys.
+    if (LMainMenu::IsMenuOpen())
+        return false;
+    for (size_t i = 0; map != nullptr && i < count; ++i)
+        if (map[i].key.code == key.code) {
+            m_commands.RunCommand(map[i].command, 0);
+            return true;
+        }
+    return LKeyHandler::MapKeyToCommand(m_window, key, nullptr, 0);
 }
 
 void MainDialogKeyHost::EnableControls()

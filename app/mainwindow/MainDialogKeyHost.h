@@ -2,7 +2,8 @@
 // What keys and the wheel reach in the main window and its floating
 // windows: the selected tab and the library, sample and deck-effect panes,
 // docked or floating. A key taken from a floating window is answered as
-// that window's while it runs; every other key is the main window's.
+// that window's while it runs; every other key is the main window's. Mapped
+// keys run their commands through the shell's command entry.
 
 #include <utility>
 
@@ -11,15 +12,16 @@
 #include "VKeyInput.h"
 
 class LWindow;
+class ShellCommands;
 class ShellMenus;
 class VFloatingWindow;
 
 class MainDialogKeyHost final : public VKeyInputHost {
 public:
-    // window: the one whose menus' keys run mapped keys' commands.
-    MainDialogKeyHost(MainKeyShell& shell, ShellMenus& menus, KeyInput& keys, LWindow& window,
-                      const MainKeyPanes& panes)
-        : m_shell(shell), m_menus(menus), m_keys(keys), m_window(window), m_panes(panes)
+    // window: the one whose standard keys (help, close) a key not mapped runs.
+    MainDialogKeyHost(MainKeyShell& shell, ShellMenus& menus, ShellCommands& commands, KeyInput& keys,
+                      LWindow& window, const MainKeyPanes& panes)
+        : m_shell(shell), m_menus(menus), m_commands(commands), m_keys(keys), m_window(window), m_panes(panes)
     {
     }
 
@@ -65,6 +67,7 @@ private:
 
     MainKeyShell& m_shell;
     ShellMenus& m_menus;
+    ShellCommands& m_commands;
     KeyInput& m_keys;
     LWindow& m_window;
     MainKeyPanes m_panes;

@@ -22,13 +22,13 @@ const MainKeysAndMidi* gPaneKeysOwner = nullptr;
 
 } // namespace
 
-MainKeysAndMidi::MainKeysAndMidi(MainKeyShell& shell, ShellMenus& menus, KeyInput& keys, LWindow& window,
-                                 const MainKeyPanes& panes, MainDialogMidiHost& midi)
-    : keyHost(shell, menus, keys, window, panes),
+MainKeysAndMidi::MainKeysAndMidi(MainKeyShell& shell, ShellMenus& menus, ShellCommands& commands, KeyInput& keys,
+                                 LWindow& window, const MainKeyPanes& panes, MainDialogMidiHost& midi)
+    : keyHost(shell, menus, commands, keys, window, panes),
       keyInput(VKeyCommandsSingleton::Instance(), keyHost),
       wheel(keyInput),
       midiHost(midi),
-      monitor(VKeyCommandsMIDISingleton::Instance(), midi)
+      monitor(VKeyCommandsMIDISingleton::Instance(), midi.Processor())
 {
     // Escape, select all and find in a floating window act on its pane.
     gPaneKeysOwner = this;
@@ -77,7 +77,7 @@ void MainDialog::InitKeysAndMidi()
     const MainKeyPanes panes { GetTabBar(),           GetAudioLibraryGui(),  GetSoundClipList(), GetSoundClipStrip(),
                                GetFloatingPlaylist(), GetFloatingSamples(), GetFloatingEffects() };
     m_keysAndMidi =
-        std::make_unique<MainKeysAndMidi>(*this, *this, *m_features->keyInput, *this, panes, *m_features->midiInput);
+        std::make_unique<MainKeysAndMidi>(*this, *this, *this, *m_features->keyInput, *this, panes, *m_features->midiInput);
     m_keysAndMidi->wheel.MouseHandlerInit(*this);
     StartMidiMonitor();
 }

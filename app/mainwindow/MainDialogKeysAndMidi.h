@@ -1,8 +1,8 @@
 #pragma once
 // The main window's keyboard, wheel and MIDI input parts (MainDialogKeys.cpp,
 // MainDialogMidi.cpp): the key input over the window and its panes, the
-// wheel's handler, and the MIDI monitor feeding the MIDI host the
-// composition holds.
+// wheel's handler, and the MIDI monitor feeding the processing of the MIDI
+// host the composition holds.
 
 #include "MainDialogKeyHost.h"
 #include "MainDialogMidiHost.h"
@@ -25,8 +25,8 @@ private:
 // Made once by the window's InitKeysAndMidi, which owns it; it goes before
 // the features it reaches.
 struct MainKeysAndMidi {
-    MainKeysAndMidi(MainKeyShell& shell, ShellMenus& menus, KeyInput& keys, LWindow& window, const MainKeyPanes& panes,
-                    MainDialogMidiHost& midiHost);
+    MainKeysAndMidi(MainKeyShell& shell, ShellMenus& menus, ShellCommands& commands, KeyInput& keys, LWindow& window,
+                    const MainKeyPanes& panes, MainDialogMidiHost& midiHost);
     ~MainKeysAndMidi();
     MainKeysAndMidi(const MainKeysAndMidi&) = delete;
     MainKeysAndMidi& operator=(const MainKeysAndMidi&) = delete;

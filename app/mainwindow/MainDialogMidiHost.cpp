@@ -31,9 +31,10 @@ DJDeckPosition Position(int deck)
 
 } // namespace
 
-MainDialogMidiHost::MainDialogMidiHost(MainShell& shell, LWindow& window, LInterWinMessageHandler& messages,
-                                       DeckPitch& pitch, Crossfader& crossfader)
+MainDialogMidiHost::MainDialogMidiHost(MainShell& shell, ShellCommands& commands, LWindow& window,
+                                       LInterWinMessageHandler& messages, DeckPitch& pitch, Crossfader& crossfader)
     : m_shell(shell),
+      m_commands(commands),
       m_window(window),
       m_messages(messages),
       m_pitch(pitch),
@@ -41,13 +42,6 @@ MainDialogMidiHost::MainDialogMidiHost(MainShell& shell, LWindow& window, LInter
       m_processor(*this),
       m_feature(shell.State(), *this)
 {
-}
-
-void MainDialogMidiHost::MidiCommand(int command, const LMidiEvent& event)
-{
-    // The feature keeps the processing's scratch modes as the menus have
-    // them, so the event goes straight on.
-    m_processor.ProcessMidiCommand(command, event);
 }
 
 void MainDialogMidiHost::MidiDeviceFailed()
@@ -79,7 +73,7 @@ void MainDialogMidiHost::EndScratchMode(int deck)
 
 void MainDialogMidiHost::Command(int id, int value)
 {
-    m_window.Command(id, value);
+    m_commands.RunCommand(id, value);
 }
 
 void MainDialogMidiHost::EnableControls()

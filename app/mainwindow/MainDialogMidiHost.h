@@ -5,7 +5,7 @@
 // the pitch go to their features, and the jog wheel scratches a stopped deck
 // or bends a playing one. The knob and jog timers (ids of this handler's
 // own) apply the last stored value. It gives the MIDI input feature its
-// processing and holds it.
+// processing and holds it; the processing is the monitor's target.
 
 #include "MidiInputFeature.h"
 #include "VMidiCommandProcessor.h"
@@ -18,26 +18,22 @@ class DeckPitch;
 class LInterWinMessageHandler;
 class LWindow;
 class MainShell;
+class ShellCommands;
 class VDBEditSlider;
 
 class MainDialogMidiHost final : public VMidiHost,
-                                 public VMidiCommandTarget,
                                  public LTimerHandler,
                                  public MidiProcessing {
 public:
-    // window: the alerts' parent and the buttons' commands; messages: the
-    // window's, for the bend's end.
-    MainDialogMidiHost(MainShell& shell, LWindow& window, LInterWinMessageHandler& messages, DeckPitch& pitch,
-                       Crossfader& crossfader);
+    // commands: where the buttons' commands run; window: the alerts'
+    // parent; messages: the window's, for the bend's end.
+    MainDialogMidiHost(MainShell& shell, ShellCommands& commands, LWindow& window, LInterWinMessageHandler& messages,
+                       DeckPitch& pitch, Crossfader& crossfader);
     MainDialogMidiHost(const MainDialogMidiHost&) = delete;
     MainDialogMidiHost& operator=(const MainDialogMidiHost&) = delete;
 
     MidiInputFeature& Feature() { return m_feature; }
     VMidiCommandProcessor& Processor() { return m_processor; }
-
-    // VMidiCommandTarget: the monitor's mapped events, sent at once.
-    void MidiCommand(int command, const LMidiEvent& event) override;
-    void MidiDeviceFailed() override;
 
     // MidiProcessing
     void Process(int command, const LMidiEvent& event) override;
@@ -47,6 +43,7 @@ public:
 
     // VMidiHost
     void Command(int id, int value) override;
+    void MidiDeviceFailed() override;
     void EnableControls() override;
     void StartTimer(int id, unsigned ms) override { TimerSet(id, ms); }
     bool GetVolumeRange(int slider, int& minDb, int& maxDb) override;
@@ -74,6 +71,7 @@ private:
     VDBEditSlider* VolumeSlider(int slider);
 
     MainShell& m_shell;
+    ShellCommands& m_commands;
     LWindow& m_window;
     LInterWinMessageHandler& m_messages;
     DeckPitch& m_pitch;

@@ -100,6 +100,18 @@ protected:
     ~ShellTimers() = default;
 };
 
+// The one way keys and controllers run a command: the id goes through the
+// command table as the window's own command, as a menu item's does (under
+// the crash marker, the enabled states refreshed once after it), without a
+// detour through the toolkit's command delivery.
+class ShellCommands {
+public:
+    virtual void RunCommand(int id, int value) = 0;
+
+protected:
+    ~ShellCommands() = default;
+};
+
 // Everything the shell lends, for the composition to hand out.
 class MainShell : public ShellDecks, public ShellGuards, public ShellMenus, public ShellStatus, public ShellTimers {
 public:

@@ -13,7 +13,9 @@
 #include "MainMenuTable.h"
 #include "MidiInputFeature.h"
 #include "VKeyCommandTables.h"
+#include "VKeyCommands.h"
 #include "VMidiCommandProcessor.h"
+#include "VMidiMonitor.h"
 #include "support/DeckWindowFixture.h"
 #include "support/KeyTestSupport.h"
 #include "support/MenuItemText.h"
@@ -93,6 +95,73 @@ TEST_F(CommandTableMainWindow, AKeyAMenuItemAMidiNoteAndThePanelEachPlayDeckA)
     main->EvInterWinMessage(MainCommand::kMessagePlayDeck, 1, 0);
     EXPECT_TRUE(RunLoopUntil([&] { return Playing(1); }));
     EXPECT_FALSE(Playing(0));
+}
+
+// Play by key and by a controller's note, from the monitor on: the window
+// is handed the command once, straight from its keys' and controllers'
+// entry rather than the toolkit's delivery, under the command's crash
+// marker and with one refresh of the enabled states. A menu item still
+// comes through the delivery, which refreshes after the command.
+TEST_F(CommandTableMainWindow, AKeyAndANoteHandTheWindowPlayOnceOutsideTheToolkitsDelivery)
+{
+    ASSERT_TRUE(ShowAndMap(*main));
+    ASSERT_GE(Load(0, Tone("a440", 440, 20)), 0);
+    main->EnableControls();
+    GtkWidget* item = MenuItemOf(LMainMenu::GetMenuBar(), MainCommand::kCmdPlayPauseA);
+    ASSERT_NE(item, nullptr);
+    VMidiMonitor* monitor = main->GetMidiInputMonitor();
+    ASSERT_NE(monitor, nullptr);
+    VKeyCommands& midiKeys = VKeyCommandsMIDISingleton::Instance();
+    VKeyCommand* playRow = nullptr;
+    for (size_t i = 0; i < midiKeys.Count() && playRow == nullptr; ++i)
+        if (midiKeys.Row(i).command == MainCommand::kCmdPlayPauseA)
+            playRow = &midiKeys.Row(i);
+    ASSERT_NE(playRow, nullptr);
+    // The list is the program's: its word goes back however the test ends.
+    struct KeepWord {
+        VKeyCommands& keys;
+        VKeyCommand& row;
+        uint16_t word;
+        ~KeepWord() { keys.SetMidiWord(row, word); }
+    } keep { midiKeys, *playRow, playRow->midiWord };
+    midiKeys.SetMidiWord(*playRow, MidiWord(0x90, 60));
+
+    const struct {
+        const char* name;
+        std::function<void()> press;
+        bool delivered;
+    } ways[] = {
+        { "key",
+          [&] {
+              SendKey(*main, GDK_KEY_space, 0, true, [] { return true; });
+              SendKey(*main, GDK_KEY_space, 0, false, [] { return true; });
+          },
+          false },
+        { "MIDI note",
+          [&] {
+              LMidiEvent note;
+              note.status = 0x90;
+              note.data1 = 60;
+              note.data2 = 100;
+              monitor->mrntfEvent(0, note, 0);
+          },
+          false },
+        { "menu", [&] { gtk_menu_item_activate(GTK_MENU_ITEM(item)); }, true },
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        for (bool play : { true, false }) {
+            ASSERT_EQ(Playing(0), !play);
+            main->handed.clear();
+            way.press();
+            EXPECT_TRUE(RunLoopUntil([&] { return Playing(0) == play; }));
+            const auto handed = main->HandedOf(MainCommand::kCmdPlayPauseA);
+            ASSERT_EQ(handed.size(), 1u);
+            EXPECT_EQ(handed[0].delivered, way.delivered);
+            EXPECT_TRUE(handed[0].marked);
+            EXPECT_EQ(handed[0].refreshes, way.delivered ? 0 : 1);
+        }
+    }
 }
 
 TEST_F(CommandTableMainWindow, JumpToStartTakesAPlayingDeckBackToItsFirstSound)

@@ -13,6 +13,7 @@
 #include "LThreadRunOnMainThread.h"
 #include "LUserSetting.h"
 #include "LCARingBuffer.h"
+#include "LDebugThreadData.h"
 #include "LWaveFile.h"
 #include "MainMixer.h"
 #include "NullAudioDevice.h"
@@ -61,10 +62,51 @@ public:
         return Process(quiet, job);
     }
 
+    // Each command the window is handed: whether the toolkit's delivery
+    // brought it, whether it ran under its crash marker, and the refreshes
+    // of the enabled states it made.
+    struct HandedCommand {
+        int id;
+        bool delivered;
+        bool marked;
+        int refreshes;
+    };
+    void Command(int id, int value) override
+    {
+        handed.push_back({ id, delivering > 0, gwDebugCurrentCommand.load() == id, 0 });
+        const size_t at = handed.size() - 1;
+        const int before = refreshes;
+        MainTestWindow::Command(id, value);
+        handed[at].refreshes = refreshes - before;
+    }
+    bool DeliverCommand(LCommandRecord& record) override
+    {
+        ++delivering;
+        const bool handled = MainTestWindow::DeliverCommand(record);
+        --delivering;
+        return handled;
+    }
+    void EnableControls() override
+    {
+        ++refreshes;
+        MainTestWindow::EnableControls();
+    }
+    std::vector<HandedCommand> HandedOf(int id) const
+    {
+        std::vector<HandedCommand> of;
+        for (const HandedCommand& h : handed)
+            if (h.id == id)
+                of.push_back(h);
+        return of;
+    }
+
     std::string savePath;
     bool stopSave = false;
     int browses = 0;
     FakeClock clock;
+    std::vector<HandedCommand> handed;
+    int delivering = 0;
+    int refreshes = 0;
 };
 
 class DeckWindowTest : public ::testing::Test {
