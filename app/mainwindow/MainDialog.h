@@ -228,7 +228,7 @@ public:
     void CmHideCurrentlyVisibleMessage() { m_infoRows.HideCurrent(); }
     void EvTutorialEvents(int step) { m_tutorial.EvTutorialEvents(step); }
     int TutorialStep() const override { return m_tutorial.GetStep(); }
-    void TutorialEvent(int step) override { Handlers().EvTutorialEvents(step); }
+    void TutorialEvent(int step) override { EvTutorialEvents(step); }
 
     // DJConsoleGUIHost
     bool IsShuffleMode() const override;
@@ -279,9 +279,10 @@ public:
     CommandState& GetCommandState() { return m_commandState; }
     MainCommandState& State() override { return m_commandState; }
 
-    // Who carries out what the dispatch hands on (null: nobody yet), the
-    // library list the commands act on, and the key map of the menus.
-    void SetCommandHandlers(MainDialogHandlers* handlers) { m_handlers = handlers; }
+    // Whether the owner of a role's actions is there: every one is in this
+    // window; the menu items of an owner that is not are greyed.
+    virtual bool Provides(MainRole) const { return true; }
+    // The library list the commands act on, and the key map of the menus.
     void SetLibraryView(MainLibraryView* view) { m_libraryView = view; }
     MainLibraryView* LibraryView() const override { return m_libraryView; }
     MainLibraryView* CommandLibraryView() const override { return m_libraryView; }
@@ -322,8 +323,9 @@ public:
     void RegisterShellRows(CommandTable& table);
 
 private:
-    MainDialogHandlers& Handlers() const;
     void ShowTab(int tag) override;
+    // What the menus read of the sample pads (MainDialogClips.cpp).
+    void FillClipMenuSnapshot(MenuSnapshot& s);
     void SetMenuTexts();
     // The Help menu's links and the maker's pages (MainDialog.cpp), again
     // after every rebuild of the bar.
@@ -331,7 +333,6 @@ private:
 
     CommandState m_commandState;
     CommandTable m_commandTable;
-    MainDialogHandlers* m_handlers = nullptr;
     MainLibraryView* m_libraryView = nullptr;
     MainKeyMap* m_keyMap = nullptr;
     DJConsole* m_cmdConsole = nullptr;
@@ -858,7 +859,6 @@ private:
     // ---- end of main window members
 
     // ---- the window's own command handlers
-    std::unique_ptr<MainDialogHandlers> m_ownHandlers;
     std::unique_ptr<MainLibraryStore> m_ownStore;
     std::unique_ptr<MainKeyMap> m_ownKeyMap;
     std::unique_ptr<MainDockedPanel> m_effectsTab;

@@ -143,7 +143,7 @@ TEST(IncludeCircles, FindsACircleAndOnlyACircle)
 // feature that reaches the window through ports. A part no longer in one
 // must leave this list too, so the list never claims more than is true.
 const std::set<std::string> kPartsInACircle = {
-    "MainComposition", "MainDialog", "MainWindowHandlers",
+    "MainComposition", "MainDialog",
 };
 
 TEST(IncludeCircles, TheMainWindowsFolderHasNoCircleButThoseListed)
