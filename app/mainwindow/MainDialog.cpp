@@ -262,7 +262,7 @@ Samples& MainDialog::GetSamples()
 
 int MainDialog::DeckVolumeDb(int deck) const
 {
-    return GetDeckVolume(DJDeckPosition(deck)).Get();
+    return GetDeckVolume(deck).Get();
 }
 
 void MainDialog::ForgetClipTempos(const int* ids)
@@ -277,7 +277,7 @@ void MainDialog::TellTutorial(int step)
 
 void MainDialog::ClearDeckForEdit(int deck)
 {
-    CmClearDeck(DJDeckPosition(deck));
+    CmClearDeck(deck);
 }
 
 int MainDialog::AutoplayMode()

@@ -640,17 +640,19 @@ public:
     const MainDeckControlsState& GetDeckControls() const { return m_deck; }
 
     // Transport and mixer (MainDialogDeckTransport.cpp).
-    void CmPlayDeck(unsigned long deck) override;
-    void CmPauseDeck(unsigned long deck);
-    void CmDeckCuePause(DJDeckPosition deck, unsigned long cue);
+    // A deck is 0 (A) or 1 (B) here; the engine's position only where the
+    // engine is called.
+    void CmPlayDeck(int deck) override;
+    void CmPauseDeck(int deck);
+    void CmDeckCuePause(int deck, unsigned long cue);
     void DeckSeek(int position, DJDeck* deck) override;
-    void CmResetDeck(DJDeckPosition deck);
-    void CmClearDeck(DJDeckPosition deck);
-    void CmDeckClearGUI(DJDeckPosition deck);
-    void ClearDeckView(int deck) override { CmDeckClearGUI(DJDeckPosition(deck)); }
+    void CmResetDeck(int deck);
+    void CmClearDeck(int deck);
+    void CmDeckClearGUI(int deck);
+    void ClearDeckView(int deck) override { CmDeckClearGUI(deck); }
     DJDeck* OwnConsoleDeck(int deck) override;
     void StopDeckConverting(int deck) override;
-    LdB<signed char> GetDeckVolume(DJDeckPosition deck) const;
+    LdB<signed char> GetDeckVolume(int deck) const;
     void EvStopAudioPlayback() override;
     void djcntfLevel(const LDBMultiChannel<LdB<signed char>>& levels, DJDeckPosition position) override;
     void djcntfStop() override;
@@ -664,11 +666,11 @@ public:
     // Cue points and beat loops (the deck cues feature, cues/; what it asks
     // of the window in MainDialogDeckCues.cpp).
     DeckCues& GetDeckCues();
-    void CmSaveDeckLoop(DJDeckPosition deck);
+    void CmSaveDeckLoop(int deck);
     void SaveCuePoint(int itemId, DJDeck& deck, unsigned long n) override;
     void SaveDeckCueBeatLoop(int itemId, unsigned long n, int value) override;
     void UpdateAllCuePoints(int itemId) override;
-    void SaveDeckLoop(int deck) override { CmSaveDeckLoop(DJDeckPosition(deck)); }
+    void SaveDeckLoop(int deck) override { CmSaveDeckLoop(deck); }
     // The loop running on the deck written to path (through a temporary
     // file renamed when whole); the job's result, no file unless 0.
     LProcessResult SaveDeckLoopToFile(DJDeck& deck, const char* path);

@@ -100,9 +100,9 @@ LProcessResult MainDialog::SaveDeckLoopToFile(DJDeck& deck, const char* path)
     return result;
 }
 
-void MainDialog::CmSaveDeckLoop(DJDeckPosition position)
+void MainDialog::CmSaveDeckLoop(int deck)
 {
-    DJDeck* engineDeck = EngineDeck(int(position));
+    DJDeck* engineDeck = EngineDeck(deck);
     if (engineDeck == nullptr || !engineDeck->IsLoaded())
         return;
     std::string path;
