@@ -314,10 +314,8 @@ public:
     MenuSnapshot CollectMenuSnapshot() const;
     // Safe Live Mode, registered in the command table at construction.
     SafeLiveMode& GetSafeLiveMode();
-    // The commands and panel messages the features own; the older dispatch
-    // takes every other id.
+    // Every command and panel message of the window, the features' and its own.
     const CommandTable& GetCommandTable() const { return m_commandTable; }
-    // The command ids the older dispatch still carries out itself.
     // The window's own commands (MainDialogRows.cpp), registered by the
     // composition beside the features'.
     void RegisterShellRows(CommandTable& table);
