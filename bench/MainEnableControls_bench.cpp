@@ -40,27 +40,11 @@ public:
     std::vector<long> selected;
 };
 
-class BenchHandlers : public MainDialogHandlers {
-public:
-    explicit BenchHandlers(const BenchLibrary& library) : library(library) { }
-    bool Provides(MainRole) const override { return true; }
-    // Walks the selection as the library's answer does.
-    bool CanAnySelectedTracksBeCached() override
-    {
-        for (long row : library.selected)
-            if (row % 17 != 0)
-                return true;
-        return false;
-    }
-    const BenchLibrary& library;
-};
-
 struct Window {
-    Window() : handlers(library)
+    Window()
     {
         for (long i = 0; i < kSelected; ++i)
             library.selected.push_back(i * 10 + 1);
-        main.SetCommandHandlers(&handlers);
         main.SetLibraryView(&library);
         ok = main.MainWindowInitWindow();
         if (ok)
@@ -74,7 +58,6 @@ struct Window {
         }
     }
     BenchLibrary library;
-    BenchHandlers handlers;
     MainDialog main;
     bool ok = false;
 };

@@ -25,7 +25,9 @@
 #include "MainSampleList.h"
 #include "MainVideoFeature.h"
 #include "MainSamples.h"
-#include "MainWindowHandlers.h"
+#include "MainWindowKeyMap.h"
+#include "MainWindowLibraryStore.h"
+#include "MainWindowTabPanels.h"
 #include "TabPanelPlaceholder.h"
 #include "VGlobalSettings.h"
 
@@ -123,10 +125,6 @@ MainDialog::MainDialog()
         m_placeholders[i] = std::make_unique<TabPanelPlaceholder>(kPlaceholderTexts[i]);
         m_tabPanels[i] = m_placeholders[i].get();
     }
-    // The dispatch acts on this window's engine and panels and hands its
-    // tab, info-bar and tutorial actions back to the window.
-    m_ownHandlers = std::make_unique<MainWindowHandlers>(*this);
-    SetCommandHandlers(m_ownHandlers.get());
     // The features register their commands and messages in the table.
     m_features = std::make_unique<MainComposition>(*this, m_commandTable);
     InitLibraryHooks();
@@ -264,22 +262,22 @@ Samples& MainDialog::GetSamples()
 
 int MainDialog::DeckVolumeDb(int deck) const
 {
-    return GetDeckVolume(DJDeckPosition(deck)).Get();
+    return GetDeckVolume(deck).Get();
 }
 
 void MainDialog::ForgetClipTempos(const int* ids)
 {
-    Handlers().RemoveClipsFromBPMQueue(ids);
+    RemoveClipsFromBPMQueue(ids);
 }
 
 void MainDialog::TellTutorial(int step)
 {
-    Handlers().EvTutorialEvents(step);
+    EvTutorialEvents(step);
 }
 
 void MainDialog::ClearDeckForEdit(int deck)
 {
-    Handlers().CmClearDeck(deck);
+    CmClearDeck(deck);
 }
 
 int MainDialog::AutoplayMode()

@@ -229,7 +229,7 @@ public:
     void CmHideCurrentlyVisibleMessage() { m_infoRows.HideCurrent(); }
     void EvTutorialEvents(int step) { m_tutorial.EvTutorialEvents(step); }
     int TutorialStep() const override { return m_tutorial.GetStep(); }
-    void TutorialEvent(int step) override { Handlers().EvTutorialEvents(step); }
+    void TutorialEvent(int step) override { EvTutorialEvents(step); }
 
     // DJConsoleGUIHost
     bool IsShuffleMode() const override;
@@ -280,9 +280,10 @@ public:
     CommandState& GetCommandState() { return m_commandState; }
     MainCommandState& State() override { return m_commandState; }
 
-    // Who carries out what the dispatch hands on (null: nobody yet), the
-    // library list the commands act on, and the key map of the menus.
-    void SetCommandHandlers(MainDialogHandlers* handlers) { m_handlers = handlers; }
+    // Whether the owner of a role's actions is there: every one is in this
+    // window; the menu items of an owner that is not are greyed.
+    virtual bool Provides(MainRole) const { return true; }
+    // The library list the commands act on, and the key map of the menus.
     void SetLibraryView(MainLibraryView* view) { m_libraryView = view; }
     MainLibraryView* LibraryView() const override { return m_libraryView; }
     MainLibraryView* CommandLibraryView() const override { return m_libraryView; }
@@ -314,15 +315,16 @@ public:
     MenuSnapshot CollectMenuSnapshot() const;
     // Safe Live Mode, registered in the command table at construction.
     SafeLiveMode& GetSafeLiveMode();
-    // Every command and panel message, each a row of its owner.
+    // Every command and panel message of the window, the features' and its own.
     const CommandTable& GetCommandTable() const { return m_commandTable; }
     // The window's own commands (MainDialogRows.cpp), registered by the
     // composition beside the features'.
     void RegisterShellRows(CommandTable& table);
 
 private:
-    MainDialogHandlers& Handlers() const;
     void ShowTab(int tag) override;
+    // What the menus read of the sample pads (MainDialogClips.cpp).
+    void FillClipMenuSnapshot(MenuSnapshot& s);
     void SetMenuTexts();
     // The Help menu's links and the maker's pages (MainDialog.cpp), again
     // after every rebuild of the bar.
@@ -330,7 +332,6 @@ private:
 
     CommandState m_commandState;
     CommandTable m_commandTable;
-    MainDialogHandlers* m_handlers = nullptr;
     MainLibraryView* m_libraryView = nullptr;
     MainKeyMap* m_keyMap = nullptr;
     DJConsole* m_cmdConsole = nullptr;
@@ -638,17 +639,19 @@ public:
     const MainDeckControlsState& GetDeckControls() const { return m_deck; }
 
     // Transport and mixer (MainDialogDeckTransport.cpp).
-    void CmPlayDeck(unsigned long deck) override;
-    void CmPauseDeck(unsigned long deck);
-    void CmDeckCuePause(DJDeckPosition deck, unsigned long cue);
+    // A deck is 0 (A) or 1 (B) here; the engine's position only where the
+    // engine is called.
+    void CmPlayDeck(int deck) override;
+    void CmPauseDeck(int deck);
+    void CmDeckCuePause(int deck, unsigned long cue);
     void DeckSeek(int position, DJDeck* deck) override;
-    void CmResetDeck(DJDeckPosition deck);
-    void CmClearDeck(DJDeckPosition deck);
-    void CmDeckClearGUI(DJDeckPosition deck);
-    void ClearDeckView(int deck) override { CmDeckClearGUI(DJDeckPosition(deck)); }
+    void CmResetDeck(int deck);
+    void CmClearDeck(int deck);
+    void CmDeckClearGUI(int deck);
+    void ClearDeckView(int deck) override { CmDeckClearGUI(deck); }
     DJDeck* OwnConsoleDeck(int deck) override;
     void StopDeckConverting(int deck) override;
-    LdB<signed char> GetDeckVolume(DJDeckPosition deck) const;
+    LdB<signed char> GetDeckVolume(int deck) const;
     void EvStopAudioPlayback() override;
     void djcntfLevel(const LDBMultiChannel<LdB<signed char>>& levels, DJDeckPosition position) override;
     void djcntfStop() override;
@@ -662,11 +665,11 @@ public:
     // Cue points and beat loops (the deck cues feature, cues/; what it asks
     // of the window in MainDialogDeckCues.cpp).
     DeckCues& GetDeckCues();
-    void CmSaveDeckLoop(DJDeckPosition deck);
+    void CmSaveDeckLoop(int deck);
     void SaveCuePoint(int itemId, DJDeck& deck, unsigned long n) override;
     void SaveDeckCueBeatLoop(int itemId, unsigned long n, int value) override;
     void UpdateAllCuePoints(int itemId) override;
-    void SaveDeckLoop(int deck) override { CmSaveDeckLoop(DJDeckPosition(deck)); }
+    void SaveDeckLoop(int deck) override { CmSaveDeckLoop(deck); }
     // The loop running on the deck written to path (through a temporary
     // file renamed when whole); the job's result, no file unless 0.
     LProcessResult SaveDeckLoopToFile(DJDeck& deck, const char* path);
@@ -857,7 +860,6 @@ private:
     // ---- end of main window members
 
     // ---- the window's own command handlers
-    std::unique_ptr<MainDialogHandlers> m_ownHandlers;
     std::unique_ptr<MainLibraryStore> m_ownStore;
     std::unique_ptr<MainKeyMap> m_ownKeyMap;
     std::unique_ptr<MainDockedPanel> m_effectsTab;

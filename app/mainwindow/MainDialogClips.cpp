@@ -1,11 +1,10 @@
-// The menu snapshot's sound clip facts, and the pads' updates handed on to
-// the sample list.
+// The menu snapshot's sound clip facts and the clips' notices from the
+// console.
 #include "MainDialog.h"
 
 #include <unistd.h>
 
 #include "MainSampleList.h"
-#include "MainWindowHandlers.h"
 #include "MenuState.h"
 
 #include "DJConsole.h"
@@ -15,23 +14,13 @@
 
 // ---- the menus' and the panel's view of the clips
 
-void MainWindowHandlers::FillMenuSnapshot(MenuSnapshot& s)
+void MainDialog::FillClipMenuSnapshot(MenuSnapshot& s)
 {
-    MainSampleList& clips = m_main.GetSampleList();
+    MainSampleList& clips = GetSampleList();
     s.selectedPads = clips.VisiblePads().GetSelectedClipAmount();
     const SoundClip* clip = s.selectedPads == 1 ? clips.SelectedClip() : nullptr;
     s.selectedClipFileExists = clip != nullptr && access(clip->path.c_str(), F_OK) == 0;
     s.selectedClipPlaying = clip != nullptr && clip->active;
-}
-
-void MainWindowHandlers::EvClipGUIUpdate()
-{
-    m_main.GetSampleList().EvClipGUIUpdate();
-}
-
-void MainWindowHandlers::EvClipBottomPanelGUIUpdate()
-{
-    m_main.GetSampleList().EvClipBottomPanelGUIUpdate();
 }
 
 // The console reports a clip heard to its end.

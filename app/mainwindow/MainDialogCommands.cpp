@@ -4,21 +4,6 @@
 // RunCommand.
 #include "MainDialog.h"
 
-namespace {
-
-MainDialogHandlers& NobodyYet()
-{
-    static MainDialogHandlers none;
-    return none;
-}
-
-} // namespace
-
-MainDialogHandlers& MainDialog::Handlers() const
-{
-    return m_handlers != nullptr ? *m_handlers : NobodyYet();
-}
-
 void MainDialog::AttachCommandTargets(DJConsole* console, DJDeckGUI* deckA, DJDeckGUI* deckB, DJConsoleGUI* strip)
 {
     m_cmdConsole = console;

@@ -3,6 +3,7 @@
 // lengths kept in the track's library item (so they come back with the
 // track), and the running loop saved as a sound clip.
 #include "MainDialog.h"
+#include "MainSampleList.h"
 
 #include <cstdio>
 #include <string>
@@ -99,9 +100,9 @@ LProcessResult MainDialog::SaveDeckLoopToFile(DJDeck& deck, const char* path)
     return result;
 }
 
-void MainDialog::CmSaveDeckLoop(DJDeckPosition position)
+void MainDialog::CmSaveDeckLoop(int deck)
 {
-    DJDeck* engineDeck = EngineDeck(int(position));
+    DJDeck* engineDeck = EngineDeck(deck);
     if (engineDeck == nullptr || !engineDeck->IsLoaded())
         return;
     std::string path;
@@ -121,7 +122,7 @@ void MainDialog::CmSaveDeckLoop(DJDeckPosition position)
     if (m_deck.clipTarget != nullptr) {
         m_deck.clipTarget->AddClip(path.c_str());
     } else if (m_cmdConsole->GetSoundClips().Add(path.c_str())) {
-        Handlers().EvClipGUIUpdate();
+        GetSampleList().EvClipGUIUpdate();
     }
 }
 

@@ -155,19 +155,19 @@ VSoundClipGUI& MainDialog::SoundClipsInUse()
 
 // ---- transport
 
-void MainDialog::CmPlayDeck(unsigned long position)
+void MainDialog::CmPlayDeck(int deck)
 {
-    m_features->deckTransport->Transport().Play(int(position));
+    m_features->deckTransport->Transport().Play(deck);
 }
 
-void MainDialog::CmPauseDeck(unsigned long position)
+void MainDialog::CmPauseDeck(int deck)
 {
-    m_features->deckTransport->Transport().Pause(int(position));
+    m_features->deckTransport->Transport().Pause(deck);
 }
 
-void MainDialog::CmDeckCuePause(DJDeckPosition position, unsigned long cue)
+void MainDialog::CmDeckCuePause(int deck, unsigned long cue)
 {
-    m_features->deckTransport->Transport().CuePause(int(position), cue);
+    m_features->deckTransport->Transport().CuePause(deck, cue);
 }
 
 void MainDialog::DeckSeek(int position, DJDeck* deck)
@@ -190,21 +190,21 @@ void MainDialog::DeckSeek(int position, DJDeck* deck)
     SyncDisplayTiming(index, shown);
 }
 
-void MainDialog::CmResetDeck(DJDeckPosition position)
+void MainDialog::CmResetDeck(int deck)
 {
-    m_features->deckTransport->Transport().ResetDeck(int(position));
+    m_features->deckTransport->Transport().ResetDeck(deck);
 }
 
-void MainDialog::CmClearDeck(DJDeckPosition position)
+void MainDialog::CmClearDeck(int deck)
 {
-    m_features->deckTransport->Transport().ClearDeck(int(position));
+    m_features->deckTransport->Transport().ClearDeck(deck);
 }
 
-void MainDialog::CmDeckClearGUI(DJDeckPosition position)
+void MainDialog::CmDeckClearGUI(int deck)
 {
-    const int deck = int(position);
     if (!IsDeck(deck))
         return;
+    const DJDeckPosition position = DJDeckPosition(deck);
     if (m_cmdStrip != nullptr) {
         m_cmdStrip->GetSyncDisplay().Reset(position);
         m_cmdStrip->GetSyncDisplay().EnableDeckTiming(position, false);
@@ -233,10 +233,10 @@ void MainDialog::CmDeckClearGUI(DJDeckPosition position)
 
 // ---- mixer
 
-LdB<signed char> MainDialog::GetDeckVolume(DJDeckPosition position) const
+LdB<signed char> MainDialog::GetDeckVolume(int deck) const
 {
-    const DJDeck* deck = EngineDeck(int(position));
-    return deck != nullptr ? deck->GetVolumeTotal() : LdB<signed char>(-127);
+    const DJDeck* engineDeck = EngineDeck(deck);
+    return engineDeck != nullptr ? engineDeck->GetVolumeTotal() : LdB<signed char>(-127);
 }
 
 void MainDialog::EvStopAudioPlayback()
@@ -248,7 +248,7 @@ void MainDialog::EvStopAudioPlayback()
         m_cmdConsole->StopPlayingClip(id);
     if (m_commandState.autoplayMode != 0)
         SetAutoPlay(false);
-    for (unsigned long d = 0; d < 2; ++d) {
+    for (int d = 0; d < 2; ++d) {
         const int mode = m_commandState.autoplayMode;
         if (mode == 2)
             m_commandState.autoplayMode = 0;

@@ -3,6 +3,7 @@
 // pane in front, and the wheel over the selected tab's list.
 
 #include "MainDialog.h"
+#include "MainSampleList.h"
 
 #include "MainComposition.h"
 #include "MainDialogKeysAndMidi.h"
@@ -116,7 +117,7 @@ void MainDialog::EvMouseWheel(int x, int y, int delta)
 
 void MainDialog::PadSelectionChanged()
 {
-    Handlers().EvClipBottomPanelGUIUpdate();
+    GetSampleList().EvClipBottomPanelGUIUpdate();
 }
 
 bool MainDialog::IsVideoFullScreen()

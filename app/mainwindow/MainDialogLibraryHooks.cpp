@@ -46,7 +46,7 @@ public:
         // The library already asked (and Safe Live Mode refused what it must).
         m_main.StopConverting(deck);
         m_main.m_console->CmDeckClear(DJDeckPosition(deck));
-        m_main.CmDeckClearGUI(DJDeckPosition(deck));
+        m_main.CmDeckClearGUI(deck);
         m_main.m_commandState.loadedItem[deck] = -1;
     }
     void StopConverting(int deck) override

@@ -8,13 +8,14 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
+#include "DeckPitch.h"
 #include "MainComposition.h"
 #include "MainMixer.h"
-#include "MainWindowHandlers.h"
 
 #include "VLibraryRows.h"
 
@@ -436,7 +437,7 @@ void MainDialog::LoadFileToDeck(int deck, const char* path, int id, LItemAttribu
     }
 
     if (!SettingOn("ResetDeckWhenLoaded")) {
-        Handlers().CmDeckPitch(deck, panel.GetPitchSlider().GetPitch());
+        GetDeckPitch().Pitch(deck, int(std::clamp<long>(panel.GetPitchSlider().GetPitch(), INT32_MIN / 16, INT32_MAX / 16)));
         if (engineDeck != nullptr && engineDeck->IsLoaded())
             m_features->mixer->Feature().ApplyEqualiser(deck);
     }
@@ -474,7 +475,7 @@ void MainDialog::fcntfComplete(int result, const char* path, int deck, int id)
             if (m_commandState.autoplayMode == 2 && m_loading.autoplay->PrimaryDeck() == deck && engineDeck != nullptr &&
                 engineDeck->IsLoaded()) {
                 m_commandState.autoplayMode = 0;
-                Handlers().CmPlayDeck(deck);
+                CmPlayDeck(deck);
                 m_commandState.autoplayMode = 2;
             }
         } else if (!same && engineDeck != nullptr) {
@@ -657,11 +658,5 @@ void MainDialog::ForgetDeckTrackLeft(int deck)
 {
     if (deck == kDeckA || deck == kDeckB)
         m_deckTrackLeft[deck] = false;
-}
-
-// ---- the dispatch's BPM actions
-void MainWindowHandlers::RemoveClipsFromBPMQueue(const void* ids)
-{
-    m_main.RemoveClipsFromBPMQueue(static_cast<const int*>(ids));
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MainComposition.h"
+#include "MainDialogVideo.h"
 #include "MainEffectsFeature.h"
 #include "MainMenuTable.h"
 
@@ -135,9 +136,8 @@ void MainDialog::SetCuePointMenuTextDeckB()
 MenuSnapshot MainDialog::CollectMenuSnapshot() const
 {
     MenuSnapshot s;
-    MainDialogHandlers& h = Handlers();
     for (int role = 1; role < int(MainRole::kCount); ++role)
-        if (h.Provides(MainRole(role)))
+        if (Provides(MainRole(role)))
             s.providedRoles |= 1u << unsigned(role);
     if (m_libraryView != nullptr) {
         s.libraryCount = m_libraryView->ItemCount();
@@ -205,11 +205,11 @@ MenuSnapshot MainDialog::CollectMenuSnapshot() const
         s.chainRows = panel.GetCurrent().GetRowCount();
         s.chainHasCurrent = panel.GetCurrent().GetSelectedEffectIndex() >= 0;
     }
-    s.videoControlsFloating = h.IsVideoControlsVisible();
+    s.videoControlsFloating = const_cast<MainDialog*>(this)->GetVideo().IsVideoControlsVisible();
     s.videoEnabled = IsVideoEnabled();
     s.videoFullscreen = IsVideoFullscreen();
-    s.videoDisplayVisible = h.IsVideoDisplayVisible();
-    h.FillMenuSnapshot(s);
+    s.videoDisplayVisible = const_cast<MainDialog*>(this)->GetVideo().IsVideoDisplayVisible();
+    const_cast<MainDialog*>(this)->FillClipMenuSnapshot(s);
     return s;
 }
 

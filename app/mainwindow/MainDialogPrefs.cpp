@@ -39,7 +39,7 @@ void MainDialog::ClearLoadedDeck(int deck)
     StopConverting(deck);
     if (m_console)
         m_console->CmDeckClear(deck == 0 ? kDeckA : kDeckB);
-    CmDeckClearGUI(deck == 0 ? kDeckA : kDeckB);
+    CmDeckClearGUI(deck == 0 ? 0 : 1);
     m_commandState.loadedItem[deck] = -1;
     m_deckTrackLeft[deck] = false;
 }

@@ -1,21 +1,16 @@
 #pragma once
-// What the main window's command dispatch, messages and menus reach beyond
-// the engine and the panels they use directly: the owners of the larger
-// actions (transport, loading, library jobs, samples, effects, video, ...),
-// the audio library list and the key map. Each owner says whether it is
-// there; the menu items of an owner that is not are greyed and its commands
-// do nothing. Main thread only.
+// What the main window's commands and menus reach beyond the engine and the
+// panels they use directly: the owners of the larger actions (transport,
+// loading, library jobs, samples, effects, video, ...), the audio library
+// list and the key map. The window says whether an owner is there; the menu
+// items of an owner that is not are greyed. Main thread only.
 
 #include <cstdint>
-#include <initializer_list>
-#include <string>
 
 #include "LKey.h"
 #include "LMenu.h"
 
-struct MenuSnapshot;
-
-// The owners of actions the dispatch hands on.
+// The owners of the commands' actions.
 enum class MainRole : uint8_t {
     kNone = 0,    // done inside the dispatch itself: always available
     kLibrary,     // library list jobs, files, import and export, comments, play counts, feed-to
@@ -35,50 +30,6 @@ enum class MainRole : uint8_t {
     kMidi,        // MIDI scratch mode and MIDI commands
     kLibraryTools, // BPM scan and reset, BPM and cache of selected library tracks, the companion editor
     kCount
-};
-
-// The actions of later parts of the main window. Every body here is the
-// stand-in for an owner that is not built yet: it reports itself through
-// NotBuilt and does nothing else.
-class MainDialogHandlers {
-public:
-    virtual ~MainDialogHandlers() = default;
-
-    virtual bool Provides(MainRole) const { return false; }
-    // Fills in what the menus' enabled states read of the owners' panels:
-    // sound clips and pads, the effect chain, video.
-    virtual void FillMenuSnapshot(MenuSnapshot&) { }
-
-    // Transport and mixer.
-    virtual void CmPlayDeck(int deck) { NotBuilt("CmPlayDeck", { deck }); }
-    virtual void CmPauseDeck(int deck) { NotBuilt("CmPauseDeck", { deck }); }
-    virtual void CmClearDeck(int deck) { NotBuilt("CmClearDeck", { deck }); }
-
-    // Pitch, sync, scratch and crossfader.
-    virtual void CmDeckPitch(int deck, long pitch) { NotBuilt("CmDeckPitch", { deck, pitch }); }
-
-    // The BPM queue.
-    virtual void RemoveClipsFromBPMQueue(const void* ids) { NotBuilt("RemoveClipsFromBPMQueue", { Ptr(ids) }); }
-
-    // Sound clips: the visible sample panel.
-    virtual void EvClipGUIUpdate() { NotBuilt("EvClipGUIUpdate"); }
-    virtual void EvClipBottomPanelGUIUpdate() { NotBuilt("EvClipBottomPanelGUIUpdate"); }
-
-    // Video.
-    virtual bool IsVideoDisplayVisible() { return false; }
-    virtual bool IsVideoControlsVisible() { return false; }
-
-    // Layout: tab bar, info bar and tutorial.
-    // Selects the tab with data tag when the tab bar holds more than one tab;
-    // true when it did (the window then shows it).
-    virtual bool SelectTabWithDataTag(int tag) { NotBuilt("SelectTabWithDataTag", { tag }); return false; }
-    virtual void EvTutorialEvents(long step) { NotBuilt("EvTutorialEvents", { step }); }
-
-protected:
-    // Where an action without an owner ends; a fake records it.
-    virtual void NotBuilt(const char* /*name*/, std::initializer_list<intptr_t> /*arguments*/ = {}) { }
-    static intptr_t Ptr(const void* p) { return reinterpret_cast<intptr_t>(p); }
-    static intptr_t Text(const char* p) { return reinterpret_cast<intptr_t>(p); }
 };
 
 // The audio library list the commands act on: the floating window's list

@@ -10,6 +10,7 @@
 
 #include "MainAudioEditor.h"
 #include "MainComposition.h"
+#include "MainDialogVideo.h"
 #include "MainEffectsFeature.h"
 #include "MainMenuTable.h"
 #include "MenuState.h"
@@ -162,9 +163,18 @@ void MainDialog::ShowTab(int tag)
     const bool floating = (tag == kTabLibrary && m_floatingPlaylist.HasWindow() && m_floatingPlaylist.IsWindowVisible()) ||
                           (tag == kTabSamples && m_floatingSamples.HasWindow() && m_floatingSamples.IsWindowVisible()) ||
                           (tag == kTabEffects && m_floatingEffects.HasWindow() && m_floatingEffects.IsWindowVisible()) ||
-                          (tag == kTabVideo && Handlers().IsVideoControlsVisible());
-    if (!floating && Handlers().SelectTabWithDataTag(tag))
-        EvTabChanged();
+                          (tag == kTabVideo && GetVideo().IsVideoControlsVisible());
+    // A bar of one tab shows it already.
+    if (floating || GetTabBar().GetTabCount() <= 1)
+        return;
+    GetTabBar().SelectTabWithDataTag(uint32_t(tag));
+    EvTabChanged();
+}
+
+// The strip's Shuffle button does what the menu item does.
+void MainDialog::CmToggleShuffleMode()
+{
+    m_commandTable.Perform(MainCommand::kShuffle, 0);
 }
 
 void MainDialog::LaunchProgram(int command)

@@ -209,7 +209,7 @@ void MainMixer::EditPan(int deck)
         const int mode = state.autoplayMode;
         if (mode == 2)
             state.autoplayMode = 0;
-        m_mixing.CmPlayDeck(static_cast<unsigned long>(d));
+        m_mixing.CmPlayDeck(d);
         state.autoplayMode = mode;
     }
     if (savedAutoplay != 0 && state.autoplayMode == 0)

@@ -214,7 +214,7 @@ public:
     // How far one crossfader step moves, in percent.
     virtual int GetCrossfadeShift() const = 0;
     virtual void EvStopAudioPlayback() = 0;
-    virtual void CmPlayDeck(unsigned long deck) = 0;
+    virtual void CmPlayDeck(int deck) = 0;
     virtual void SetAutoPlay(bool on) = 0;
     virtual void TellTutorial(int step) = 0;
 

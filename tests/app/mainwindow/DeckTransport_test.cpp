@@ -28,7 +28,7 @@ protected:
         SetSafeLive(false);
         for (int d = 0; d < 2; ++d)
             if (Playing(d))
-                main->CmPauseDeck(static_cast<unsigned long>(d));
+                main->CmPauseDeck(d);
         Fader().SetPosition(crossfader);
         if (aPlays)
             main->CmPlayDeck(0);

@@ -143,7 +143,7 @@ TEST(IncludeCircles, FindsACircleAndOnlyACircle)
 // feature that reaches the window through ports. A part no longer in one
 // must leave this list too, so the list never claims more than is true.
 const std::set<std::string> kPartsInACircle = {
-    "MainComposition", "MainDialog", "MainWindowHandlers",
+    "MainComposition", "MainDialog",
 };
 
 TEST(IncludeCircles, TheMainWindowsFolderHasNoCircleButThoseListed)
@@ -167,10 +167,7 @@ TEST(IncludeCircles, TheMainWindowsFolderHasNoCircleButThoseListed)
 // The window's header is the shell's own: its sources (MainDialog*.cpp
 // without a header of their own) and the composition that builds the
 // features around it include it; the adapters and features reach the shell
-// through its small interfaces. The older forwarders still do, for now.
-const std::set<std::string> kOthersIncludingTheWindow = {
-    "MainWindowHandlers.cpp", "MainWindowHandlersDeck.cpp",
-};
+// through its small interfaces.
 
 TEST(IncludeCircles, OnlyTheShellAndTheCompositionIncludeTheWindow)
 {
@@ -191,7 +188,7 @@ TEST(IncludeCircles, OnlyTheShellAndTheCompositionIncludeTheWindow)
         if (!shell && name != "MainComposition.cpp")
             others.insert(name);
     }
-    EXPECT_EQ(others, kOthersIncludingTheWindow);
+    EXPECT_EQ(others, std::set<std::string>{});
 }
 
 // File by file (only headers are ever included, so only they can close a

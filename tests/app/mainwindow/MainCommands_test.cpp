@@ -1,5 +1,6 @@
-// The main window's command dispatch: each id reaches its action (owners of
-// later parts recorded by a stand-in), one control refresh after every id,
+// The main window's command dispatch: each id reaches its action (the loads
+// and caching the shell is handed recorded), the tab items selecting their
+// tab, one control refresh after every id,
 // the alert for adding without a selected track, shuffle, and under the
 // real toolkit the Safe Live Mode key and the shuffle item lighting the
 // console strip.
@@ -15,6 +16,7 @@
 #include "LUserSetting.h"
 #include "TempPath.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,18 +30,20 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-class MainCommands : public MainWindowTest<RecordingHandlers> {
+class MainCommands : public MainWindowTest {
 protected:
     // Runs id as the dispatch's callers do and returns what it handed on.
     Calls Run(int id)
     {
-        handlers.calls.clear();
         main.shellCalls.clear();
         main.refreshes = 0;
         main.Command(id, 0);
-        Calls calls = handlers.calls;
-        calls.insert(calls.end(), main.shellCalls.begin(), main.shellCalls.end());
-        return calls;
+        return main.shellCalls;
+    }
+    uint32_t SelectedTab() const
+    {
+        const LTab* tab = const_cast<CountingMainDialog&>(main).GetTabBar().GetSelectedTab();
+        return tab != nullptr ? tab->dataTag : UINT32_MAX;
     }
 };
 
@@ -87,10 +91,7 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
         // The tab bar's changes and context menu (1424, 1425), Hide Message
         // (1717), the maker's programs and the companion editor (1426-1430,
         // 1802, 1803) are the window's own rows: ShellRows.
-        { 1850, { "SelectTabWithDataTag(0)" } },
-        { 1851, { "SelectTabWithDataTag(1)" } },
-        { 1852, { "SelectTabWithDataTag(2)" } },
-        { 1853, {} }, // video is off
+        // The tab items (1850-1853): TheTabItemsSelectTheirTab.
         { 1300, {} }, // unknown
         { 9999, {} }, // unknown
         { 1872, {} }, // the refresh alone
@@ -98,6 +99,30 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.id);
         EXPECT_EQ(Run(row.id), row.expected);
+        EXPECT_EQ(main.refreshes, 1) << "one refresh after each id";
+    }
+}
+
+TEST_F(MainCommands, TheTabItemsSelectTheirTab)
+{
+    // Each starts on another tab, so a selection left undone shows. The
+    // video tab's item does nothing while video is off.
+    const struct {
+        int id;
+        uint32_t from, selected;
+    } rows[] = {
+        { 1850, 2, 0 },
+        { 1851, 0, 1 },
+        { 1852, 1, 2 },
+        { 1853, 1, 1 },
+    };
+    ASSERT_EQ(main.GetTabBar().GetTabCount(), 3u);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        main.GetTabBar().SelectTabWithDataTag(row.from);
+        ASSERT_EQ(SelectedTab(), row.from);
+        EXPECT_EQ(Run(row.id), Calls {});
+        EXPECT_EQ(SelectedTab(), row.selected);
         EXPECT_EQ(main.refreshes, 1) << "one refresh after each id";
     }
 }

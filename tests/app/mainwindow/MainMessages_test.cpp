@@ -27,7 +27,7 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-class MainMessages : public MainWindowTest<RecordingHandlers> {
+class MainMessages : public MainWindowTest {
 protected:
     void TearDown() override
     {
@@ -43,13 +43,10 @@ protected:
     }
     Calls Send(int id, long a, long b)
     {
-        handlers.calls.clear();
         main.shellCalls.clear();
         main.refreshes = 0;
         main.EvInterWinMessage(id, a, b);
-        Calls calls = handlers.calls;
-        calls.insert(calls.end(), main.shellCalls.begin(), main.shellCalls.end());
-        return calls;
+        return main.shellCalls;
     }
     void AddStrip(DJConsole* console)
     {
@@ -160,7 +157,6 @@ TEST_F(MainMessages, MessagesCarryingAddressesAreTakenOnlyWhenSent)
 {
     static const char text[] = "a comment";
     const long address = reinterpret_cast<long>(text);
-    handlers.calls.clear();
     main.shellCalls.clear();
     for (int id : { 14, 38, 42 })
         main.PostInterWinMessage(id, 1, address);
@@ -170,7 +166,6 @@ TEST_F(MainMessages, MessagesCarryingAddressesAreTakenOnlyWhenSent)
     main.PostInterWinMessage(44, 1, 2); // a posted message without an address
     ASSERT_TRUE(RunLoopUntil([&] { return !main.shellCalls.empty(); }));
     EXPECT_EQ(main.shellCalls, (Calls { "EvTrackDragging(1,2)" }));
-    EXPECT_TRUE(handlers.calls.empty());
     EXPECT_FALSE(main.GetCommandState().midiScratchMode[0]);
     // Sent, the event is taken: Scratch Mode On/Off of deck A.
     MainMidiEvent event;

@@ -133,9 +133,7 @@ TEST(MenuTable, TheMenuBarHasTheApplicationMenuFirstAndShowsShortcuts)
 {
     REQUIRE_GUI();
     LMainWindow::iDontQuitCounter = 0;
-    RecordingHandlers handlers;
     CountingMainDialog main;
-    main.SetCommandHandlers(&handlers);
     ASSERT_TRUE(main.MainWindowInitWindow());
     main.MainWindowInitCommon();
     // The loading that follows the first frame (under its own progress
@@ -164,7 +162,7 @@ TEST(MenuTable, TheMenuBarHasTheApplicationMenuFirstAndShowsShortcuts)
                               "Sync to Deck B", "Sync to Deck A", "Set Cue Point 3 with current position", "1/8" })
         EXPECT_NE(ItemLabelled(bar, item), nullptr) << item;
     // Items whose owner is not there yet are greyed, not silent.
-    main.SetCommandHandlers(nullptr);
+    main.ownersThere = false;
     main.EnableControls();
     EXPECT_FALSE(LMainMenu::IsMenuItemEnabled(1397u));
     EXPECT_FALSE(LMainMenu::IsMenuItemEnabled(1426u));

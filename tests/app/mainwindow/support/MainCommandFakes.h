@@ -1,7 +1,8 @@
 #pragma once
-// Stand-ins for what the main window's dispatch hands on: every owner there,
-// each action recorded as "Name(arguments)"; a library list of a given size
-// and selection; a main window that counts its control refreshes.
+// Stand-ins around the main window's dispatch: a library list of a given
+// size and selection; a main window that counts its control refreshes,
+// records the loads and drags it is handed as "Name(arguments)" and can
+// stand without the owners of the commands.
 
 #include "DJConsoleGUI.h"
 #include "LAlert.h"
@@ -13,38 +14,6 @@
 
 #include <string>
 #include <vector>
-
-class RecordingHandlers : public MainDialogHandlers {
-public:
-    bool Provides(MainRole) const override { return true; }
-    void FillMenuSnapshot(MenuSnapshot& s) override { s.clipCount = clipCount; }
-    bool IsVideoDisplayVisible() override { return videoDisplayVisible; }
-    bool IsVideoControlsVisible() override { return false; }
-    bool SelectTabWithDataTag(int tag) override
-    {
-        Record("SelectTabWithDataTag", { tag });
-        return true;
-    }
-
-    std::vector<std::string> calls;
-    bool videoDisplayVisible = false;
-    int clipCount = 0;
-
-protected:
-    void NotBuilt(const char* name, std::initializer_list<intptr_t> arguments) override { Record(name, arguments); }
-
-private:
-    void Record(const char* name, std::initializer_list<intptr_t> arguments)
-    {
-        std::string call = std::string(name) + "(";
-        bool first = true;
-        for (intptr_t a : arguments) {
-            call += (first ? "" : ",") + std::to_string(a);
-            first = false;
-        }
-        calls.push_back(call + ")");
-    }
-};
 
 class FakeLibraryView : public MainLibraryView {
 public:
@@ -90,7 +59,9 @@ public:
     void CmCacheSelectedFiles() override { shellCalls.push_back("CmCacheSelectedFiles()"); }
     void EvTrackDragging(int x, int y) override { Record("EvTrackDragging", x, y); }
     void EvTrackDragFinish(int x, int y) override { Record("EvTrackDragFinish", x, y); }
+    bool Provides(MainRole role) const override { return ownersThere && MainDialog::Provides(role); }
     int refreshes = 0;
+    bool ownersThere = true;
     std::vector<std::string> alertTexts;
     std::vector<std::string> shellCalls;
     int freestDeck = 9;
@@ -117,21 +88,18 @@ public:
     MainDialog& main;
 };
 
-// The main window on screen with the recording owners and the fake library,
-// closed after each test.
-template <class Handlers>
+// The main window on screen with the fake library, closed after each test.
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         REQUIRE_GUI();
         LMainWindow::iDontQuitCounter = 0;
-        main.SetCommandHandlers(&handlers);
         main.SetLibraryView(&library);
         ASSERT_TRUE(main.MainWindowInitWindow());
         main.MainWindowInitCommon();
         ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(main.GetGtkWindow()); }));
-        handlers.calls.clear();
+        main.shellCalls.clear();
         main.refreshes = 0;
     }
     void TearDown() override
@@ -143,7 +111,6 @@ protected:
         }
     }
 
-    Handlers handlers;
     FakeLibraryView library;
     CountingMainDialog main;
 };
