@@ -178,7 +178,10 @@ TEST_F(MainThreadDeliveryTest, AQuietNotifierWaitsForTheLoopsNextTurn)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             notify.PostQueueNotify();
         });
-        loop.IterateOnce(true);
+        // A turn that dispatches neither (a wake left by an earlier test)
+        // waits again.
+        while (!ticked && notify.count == 0)
+            loop.IterateOnce(true);
         poster.join();
         if (!ticked)
             loop.RemoveSource(tick);
