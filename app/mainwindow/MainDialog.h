@@ -288,7 +288,7 @@ public:
     MainLibraryView* LibraryView() const override { return m_libraryView; }
     MainLibraryView* CommandLibraryView() const override { return m_libraryView; }
     void SetKeyMap(MainKeyMap* keys) { m_keyMap = keys; }
-    // The engine and the panels the dispatch works on directly.
+    // The engine and the panels the commands work on (a test may attach its own).
     void AttachCommandTargets(DJConsole* console, DJDeckGUI* deckA, DJDeckGUI* deckB, DJConsoleGUI* strip);
     DJConsole* CommandConsole() const override { return m_cmdConsole; }
     DJConsoleGUI* CommandStrip() const override { return m_cmdStrip; }
